@@ -5,18 +5,13 @@
 #include "core/format.hpp"
 #include "core/text.hpp"
 #include "workbench/components.hpp"
+#include "workbench/members.hpp"
 
 namespace hj::workbench {
 
 namespace {
 
-const Json kNull;
-
-const Json& member(const Json& b, std::string_view key) {
-    if (!b.is_object()) return kNull;
-    auto it = b.find(key);
-    return it == b.end() ? kNull : *it;
-}
+const Json& member(const Json& b, std::string_view key) { return member_or_null(b, key); }
 
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -35,7 +30,7 @@ double number_or_zero(const Json& b, const char* key) {
 }
 
 std::string wp_a02(const Json& b) {
-    const Json* top = &kNull;
+    const Json* top = &member(b, "");
     if (b.is_object())
         for (const auto& [key, value] : b.items())
             if (key != "关联方采购占比" && text::ends_with(key, "采购占比")) {

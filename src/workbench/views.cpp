@@ -8,21 +8,16 @@
 #include "workbench/case.hpp"
 #include "workbench/components.hpp"
 #include "workbench/data_panels.hpp"
+#include "workbench/members.hpp"
 #include "workbench/page_shell.hpp"
 
 namespace hj::workbench {
 
 namespace {
 
-const Json kNull;
-
-// Case members are read only through these: operator[] on a const map with an absent
-// key is undefined behaviour, and a missing member must fail with a message that names it.
-const Json& opt(const Json& obj, std::string_view key) {
-    if (!obj.is_object()) return kNull;
-    auto it = obj.find(key);
-    return it == obj.end() ? kNull : *it;
-}
+// Case members are read only through these: a missing member must fail with a message
+// that names it.
+const Json& opt(const Json& obj, std::string_view key) { return member_or_null(obj, key); }
 
 [[noreturn]] void missing(const std::string& where, std::string_view key, std::string_view what = "缺少成员") {
     throw std::runtime_error(where + " " + std::string(what) + "「" + std::string(key) + "」");

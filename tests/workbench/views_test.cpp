@@ -39,6 +39,23 @@ std::string failure(const std::function<void()>& f) {
     return "(no failure)";
 }
 
+struct FailRow {
+    std::function<void(Json&)> edit;
+    const char* message;
+};
+
+// Each edit of the small case must make `render` fail with exactly the row's message and
+// leave the case untouched.
+void expect_failures(const std::function<void(Json&)>& render, std::initializer_list<FailRow> rows) {
+    for (const auto& r : rows) {
+        Json c = small_case();
+        r.edit(c);
+        Json before = c;
+        EXPECT_EQ(failure([&] { render(c); }), r.message);
+        EXPECT_EQ(c, before) << r.message;
+    }
+}
+
 }  // namespace
 
 TEST(Shell, FrameAndActions) {
@@ -166,11 +183,7 @@ TEST(FlowView, FindingsAndDocuments) {
 }
 
 TEST(FlowView, MissingMembersFailWithTheirName) {
-    struct Row {
-        std::function<void(Json&)> edit;
-        const char* message;
-    };
-    const Row rows[] = {
+    expect_failures([](Json& c) { render_flow(c); }, {
         {[](Json& c) { c.erase("client"); }, "案卷 缺少成员「client」"},
         {[](Json& c) { c.erase("site"); }, "案卷 缺少成员「site」"},
         {[](Json& c) { c["phases"] = Json::array(); }, "案卷没有任何阶段（phases 为空），无法显示内审流程"},
@@ -182,14 +195,7 @@ TEST(FlowView, MissingMembersFailWithTheirName) {
         {[](Json& c) { c["documents"][3].erase("got"); }, "资料 R-14 缺少成员「got」"},
         {[](Json& c) { c["documents"] = "none"; }, "案卷 的成员应为列表：「documents」"},
         {[](Json& c) { c["findings"][1] = 5; }, "第 2 个发现 不是一条记录"},
-    };
-    for (const auto& r : rows) {
-        Json c = small_case();
-        r.edit(c);
-        Json before = c;
-        EXPECT_EQ(failure([&] { render_flow(c); }), r.message);
-        EXPECT_EQ(c, before) << "a failed render must not touch the case";
-    }
+    });
 }
 
 TEST(BookView, IndexGroupsAndSubtitle) {
@@ -252,22 +258,13 @@ TEST(BookView, BaselineAndComputedPanels) {
 }
 
 TEST(BookView, Failures) {
-    struct Row {
-        std::function<void(Json&)> edit;
-        const char* message;
-    };
-    const Row rows[] = {
+    expect_failures([](Json& c) { render_book(c); }, {
         {[](Json& c) { c.erase("source"); }, "案卷 缺少成员「source」"},
         {[](Json& c) { c["workpapers"][2].erase("auto"); }, "底稿 WP-K02 缺少成员「auto」"},
         {[](Json& c) { c["workpapers"][0].erase("id"); }, "第 1 个底稿 缺少成员「id」"},
         {[](Json& c) { c["baseline"]["买卖价差率"] = nullptr; }, "案卷 baseline 的成员「买卖价差率」应为数字"},
         {[](Json& c) { c["baseline"]["研发费用率逐年"][1] = {2022, "4%", 0.05}; }, "案卷 baseline 的成员「研发费用率逐年」的元素应为 [年度, 研发费用率, 法定门槛]：[2022,\"4%\",0.05]"},
-    };
-    for (const auto& r : rows) {
-        Json c = small_case();
-        r.edit(c);
-        EXPECT_EQ(failure([&] { render_book(c); }), r.message);
-    }
+    });
     // Members the book does not need may be missing.
     Json c = small_case();
     c.erase("phases");

@@ -418,6 +418,7 @@ private:
     void start_row(xml::Attrs a) {
         in_row_ = true;
         cells_.clear();
+        cells_.reserve(width_hint_);  // rows of a sheet tend to be alike: one allocation per row
         row_width_ = 0;
         const char* r = a.get("r");
         std::int64_t n = last_row_ + 1;
@@ -435,6 +436,7 @@ private:
             if (!out_.take(Row{}, 0)) return stop();
         }
         ++next_row_;
+        width_hint_ = std::max(cells_.size(), std::size_t{4});
         if (!out_.take(std::move(cells_), row_width_)) return stop();
         cells_ = Row{};
     }
@@ -536,6 +538,7 @@ private:
     CellType type_ = CellType::number;
     Row cells_;
     std::size_t row_width_ = 0;
+    std::size_t width_hint_ = 4;
     std::string vbuf_;
     std::string ibuf_;
 };

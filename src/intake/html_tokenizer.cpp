@@ -201,7 +201,8 @@ std::string decode_charrefs(std::string_view s) {
         }
         // Without a semicolon: the longest legacy name that the text starts with.
         bool done = false;
-        for (std::size_t len = name.size(); len > 0 && !done; --len) {
+        constexpr std::size_t kLongestName = 8;  // "thetasym"
+        for (std::size_t len = std::min(name.size(), kLongestName); len > 0 && !done; --len) {
             const Entity* e = find_entity(name.substr(0, len));
             if (e && allowed_without_semicolon(*e)) {
                 text::append_utf8(out, e->cp);

@@ -15,9 +15,16 @@ inline constexpr std::size_t MAX_ROWS = 200000;    // most rows kept per sheet
 inline constexpr std::size_t MAX_BLANK_RUN = 500;  // this many blank rows in a row end a sheet
 inline constexpr std::int64_t DECLARE_ALERT = 5000000;  // declared cells worth recording
 
-// A sheet that would hold more cells than this is given up rather than exhausting
-// memory (a tiny compressed package can describe billions of cells).
+// A sheet that would hold more cells or more text than this is given up rather than
+// exhausting memory (a tiny compressed package can describe billions of cells, or one
+// long shared string repeated in every cell).
 inline constexpr std::size_t MAX_SHEET_CELLS = 25'000'000;
+inline constexpr std::size_t MAX_SHEET_TEXT_BYTES = std::size_t{1} << 30;
+
+struct ReadLimits {
+    std::size_t max_cells = MAX_SHEET_CELLS;
+    std::size_t max_text_bytes = MAX_SHEET_TEXT_BYTES;
+};
 
 class RowsLimited {
 public:

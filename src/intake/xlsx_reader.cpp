@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "core/text.hpp"
 #include "intake/file_bytes.hpp"
@@ -30,6 +31,8 @@ constexpr std::size_t kMaxCellTextBytes = 32u << 20;      // one cell's stored t
 constexpr std::size_t kMaxSharedStringBytes = 512u << 20;  // the shared-string table, entries included
 constexpr int kMaxColumn = 18278;                         // "ZZZ"
 constexpr std::int64_t kMaxRowNumber = 1 << 30;
+// All members inflated for one workbook; beyond it the remaining sheets are not read.
+constexpr std::uint64_t kMaxInflatedBytes = std::uint64_t{4} << 30;
 
 std::mutex g_declared_mutex;
 std::map<std::string, std::int64_t>& declared_record() {
@@ -334,7 +337,8 @@ Cell number_cell(std::string_view s) {
 
 class WorksheetSink : public xml::Sink {
 public:
-    WorksheetSink(const Book& book, RowsLimited& out) : book_(book), out_(out) {}
+    WorksheetSink(const Book& book, RowsLimited& out, std::size_t max_text)
+        : book_(book), out_(out), max_text_(max_text) {}
 
     bool done = false;  // the sheet needs no more input
     bool bad = false;   // the sheet cannot be read
@@ -471,6 +475,10 @@ private:
         if (!in_cell_) return;
         in_cell_ = false;
         Cell v = cell_value();
+        if (const auto* s = std::get_if<std::string>(&v)) {
+            text_bytes_ += s->size();
+            if (text_bytes_ > max_text_) return fail();
+        }
         auto col = static_cast<std::size_t>(col_);
         if (!is_null(v)) {
             if (col >= cells_.size()) cells_.resize(col + 1);
@@ -521,6 +529,8 @@ private:
 
     const Book& book_;
     RowsLimited& out_;
+    std::size_t max_text_;
+    std::size_t text_bytes_ = 0;
     bool seen_root_ = false;
     bool in_row_ = false;
     bool in_cell_ = false;
@@ -570,9 +580,9 @@ Styles read_styles(const zip::Archive& zip, const std::optional<std::string>& pa
     return Styles::ok;
 }
 
-SheetList read_package(std::string_view bytes, const std::string& declared_key, std::size_t max_cells,
+SheetList read_package(std::string_view bytes, const std::string& declared_key, const ReadLimits& limits,
                        bool styles_replaced) {
-    auto zip = zip::Archive::open(bytes);
+    auto zip = zip::Archive::open(bytes, kMaxInflatedBytes);
     if (!zip) return {};
 
     std::string wb_part = "xl/workbook.xml";
@@ -592,7 +602,7 @@ SheetList read_package(std::string_view bytes, const std::string& declared_key, 
         // sound; only the values matter, so read a copy with a minimal stylesheet.
         auto copy = strip_styles_bytes(bytes);
         if (!copy) return {};
-        return read_package(*copy, declared_key, max_cells, true);
+        return read_package(*copy, declared_key, limits, true);
     }
 
     auto sst_part = part_by_type(rels, "/sharedStrings");
@@ -605,14 +615,16 @@ SheetList read_package(std::string_view bytes, const std::string& declared_key, 
     }
 
     SheetList out;
+    std::set<std::string> parts_read;
     for (const auto& entry : wb.sheets) {
         if (entry.state != "visible") continue;
         auto rel = rels.find(entry.rel_id);
         if (rel == rels.end() || rel->second.type.ends_with("/chartsheet")) continue;
         auto stored = zip->find(rel->second.target);
-        if (!stored) continue;
-        RowsLimited rows(max_cells);
-        WorksheetSink sheet(book, rows);
+        // Two sheets never share a part; a package that says so is inflating one member again and again.
+        if (!stored || !parts_read.insert(*stored).second) continue;
+        RowsLimited rows(limits.max_cells);
+        WorksheetSink sheet(book, rows, limits.max_text_bytes);
         bool ok = parse_member(*zip, *stored, sheet, &sheet.done);
         record_declared(declared_key, sheet.declared);
         if (!ok || sheet.bad) continue;
@@ -756,8 +768,8 @@ std::string unescape_xstring(std::string_view s) {
 
 }  // namespace detail
 
-SheetList read_xlsx_bytes(std::string_view bytes, const std::string& declared_key, std::size_t max_cells) {
-    return read_package(bytes, declared_key, max_cells, false);
+SheetList read_xlsx_bytes(std::string_view bytes, const std::string& declared_key, const ReadLimits& limits) {
+    return read_package(bytes, declared_key, limits, false);
 }
 
 SheetList read_xlsx(const std::filesystem::path& path) {

@@ -18,9 +18,9 @@ namespace hj::intake {
 // Every visible worksheet of the file; empty when it is not a readable workbook.
 SheetList read_xlsx(const std::filesystem::path& path);
 // The same from the package bytes. `declared_key` names the file in the declared-size
-// record (empty: record nothing); `max_cells` bounds each sheet.
+// record (empty: record nothing); `limits` bound each sheet.
 SheetList read_xlsx_bytes(std::string_view bytes, const std::string& declared_key = {},
-                          std::size_t max_cells = MAX_SHEET_CELLS);
+                          const ReadLimits& limits = {});
 
 // The package with every member named "...styles.xml" replaced by MINIMAL_STYLESHEET;
 // nothing when the file is not a readable zip archive.

@@ -16,11 +16,11 @@ struct Archive::Handle {
 
 namespace {
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-               return lower(x) == lower(y);
-           });
+std::string folded(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return out;
 }
 
 zip_t* open_source(zip_source_t* src, int flags) {
@@ -33,7 +33,7 @@ zip_t* open_source(zip_source_t* src, int flags) {
 
 }  // namespace
 
-std::optional<Archive> Archive::open(std::string_view bytes) {
+std::optional<Archive> Archive::open(std::string_view bytes, std::uint64_t max_inflated) {
     zip_error_t err;
     zip_error_init(&err);
     zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
@@ -51,22 +51,25 @@ std::optional<Archive> Archive::open(std::string_view bytes) {
     for (zip_int64_t i = 0; i < n; ++i) {
         const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
         a.names_.emplace_back(name ? name : "");
+        a.exact_.emplace(a.names_.back(), a.names_.size() - 1);
+        a.folded_.emplace(folded(a.names_.back()), a.names_.size() - 1);
     }
+    a.inflate_left_ = std::make_shared<std::uint64_t>(max_inflated);
     return a;
 }
 
 std::optional<std::string> Archive::find(std::string_view name) const {
-    for (const auto& n : names_)
-        if (n == name) return n;
-    for (const auto& n : names_)
-        if (same_ignoring_case(n, name)) return n;
+    auto it = exact_.find(std::string(name));
+    if (it != exact_.end()) return names_[it->second];
+    auto f = folded_.find(folded(name));
+    if (f != folded_.end()) return names_[f->second];
     return std::nullopt;
 }
 
 bool Archive::stream(std::string_view name, const std::function<bool(std::string_view)>& sink) const {
     auto stored = find(name);
     if (!stored) return false;
-    zip_file_t* f = zip_fopen(handle_->za, stored->c_str(), 0);
+    zip_file_t* f = zip_fopen_index(handle_->za, exact_.at(*stored), 0);
     if (!f) return false;
     static constexpr std::size_t kChunk = 256 * 1024;
     std::unique_ptr<char[]> buf(new char[kChunk]);
@@ -78,6 +81,11 @@ bool Archive::stream(std::string_view name, const std::function<bool(std::string
             break;
         }
         if (got == 0) break;
+        if (static_cast<std::uint64_t>(got) > *inflate_left_) {
+            ok = false;
+            break;
+        }
+        *inflate_left_ -= static_cast<std::uint64_t>(got);
         if (!sink(std::string_view(buf.get(), static_cast<std::size_t>(got)))) {
             ok = false;
             break;

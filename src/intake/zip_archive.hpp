@@ -3,11 +3,13 @@
 // the only module that talks to the zip library.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace hj::intake::zip {
@@ -15,7 +17,9 @@ namespace hj::intake::zip {
 class Archive {
 public:
     // Opens the archive in `bytes`, which must outlive the Archive; nothing on failure.
-    static std::optional<Archive> open(std::string_view bytes);
+    // `max_inflated` bounds the bytes all reads together may inflate (a zip bomb's
+    // members, or one member read many times); reads beyond it fail.
+    static std::optional<Archive> open(std::string_view bytes, std::uint64_t max_inflated = UINT64_MAX);
 
     // Member names in archive order.
     const std::vector<std::string>& names() const { return names_; }
@@ -35,6 +39,9 @@ private:
                                               const std::vector<std::pair<std::string, std::string>>&);
     std::shared_ptr<Handle> handle_;
     std::vector<std::string> names_;
+    std::unordered_map<std::string, std::size_t> exact_;   // name -> index
+    std::unordered_map<std::string, std::size_t> folded_;  // lower-cased name -> first index
+    std::shared_ptr<std::uint64_t> inflate_left_;
 };
 
 // A new DEFLATE archive holding these (name, content) members in this order.

@@ -210,8 +210,11 @@ TEST(XlsxReader, DamagedPackages) {
 
     // a sheet that would need more cells than allowed is given up
     std::string wide = "<row r=\"1\"><c r=\"ZZ1\"><v>1</v></c></row><row r=\"2\"><c r=\"ZZ2\"><v>1</v></c></row>";
-    EXPECT_TRUE(read_xlsx_bytes(mini_book(wide), {}, 1000).empty());
-    EXPECT_EQ(read_xlsx_bytes(mini_book(wide), {}, 10000).size(), 1u);
+    EXPECT_TRUE(read_xlsx_bytes(mini_book(wide), {}, ReadLimits{1000, 1 << 20}).empty());
+    EXPECT_EQ(read_xlsx_bytes(mini_book(wide), {}, ReadLimits{10000, 1 << 20}).size(), 1u);
+    std::string long_text = "<row><c t=\"inlineStr\"><is><t>" + std::string(600, 'x') + "</t></is></c></row>";
+    EXPECT_TRUE(read_xlsx_bytes(mini_book(long_text + long_text), {}, ReadLimits{1000, 1000}).empty());
+    EXPECT_EQ(read_xlsx_bytes(mini_book(long_text), {}, ReadLimits{1000, 1000}).size(), 1u);
 
     // a zip bomb member (a sheet of a hundred million blank rows) ends at the blank-run cut
     std::string blank_rows;

@@ -268,6 +268,7 @@ Detection detect_type(std::span<const Row> rows, std::string_view context) {
         d.candidates.push_back(std::move(c));
     }
     if (d.candidates.empty()) return d;
+    d.best = best;
     const Candidate& b = d.candidates[best];
     if (!b.no_money && (b.sig_hit >= 2 || (b.sig_hit >= 1 && b.ctx >= 1))) d.type = b.type;
     d.mapping = b.res;

@@ -7,6 +7,7 @@
 
 #include "intake/html_reader.hpp"
 #include "intake/spreadsheetml_reader.hpp"
+#include "intake/xls_reader.hpp"
 #include "intake/xlsx_reader.hpp"
 
 namespace hj::intake {
@@ -14,9 +15,6 @@ namespace hj::intake {
 namespace {
 
 using Reader = SheetList (*)(const std::filesystem::path&);
-
-// The .xls reader lives in its own module; this hook is where it is wired in.
-SheetList read_xls_hook(const std::filesystem::path&) { return {}; }
 
 bool has_rows(const SheetList& sheets) {
     return std::any_of(sheets.begin(), sheets.end(), [](const Sheet& s) { return !s.rows.empty(); });
@@ -50,15 +48,15 @@ SheetList read_all_sheets(const std::filesystem::path& path) {
     if (kind == "zip") {
         order = {read_xlsx};
     } else if (kind == "ole2") {
-        order = {read_xls_hook};
+        order = {read_xls};
     } else if (kind == "markup") {
         order = {read_spreadsheetml, read_html_tables};
     } else {
         std::string ext = lower_extension(path);
         if (ext == ".xlsx" || ext == ".xlsm")
-            order = {read_xlsx, read_xls_hook};
+            order = {read_xlsx, read_xls};
         else
-            order = {read_xls_hook, read_xlsx};
+            order = {read_xls, read_xlsx};
         order.push_back(read_spreadsheetml);
         order.push_back(read_html_tables);
     }

@@ -1,9 +1,14 @@
 // Entry point of 衡鉴: the command-line batch modes first, then the window.
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "core/error.hpp"
+#include "shell/app.hpp"
 #include "shell/cli.hpp"
+
+#if HJ_WITH_GUI
+#include "platform/gtk/gtk_host.hpp"
+#endif
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -15,6 +20,11 @@ int main(int argc, char** argv) {
         if (flag == "--render") return hj::cli::render(rest);
         if (flag == "--run") return hj::cli::run(rest);
     }
-    std::fprintf(stderr, "hengjian 2.0.1\n");
-    return 0;
+    return hj::shell::start(args, []() -> std::unique_ptr<hj::platform::Host> {
+#if HJ_WITH_GUI
+        return hj::platform::gtk::load_host();
+#else
+        throw hj::Error("此版本未带窗口组件（构建时关闭了图形界面）");
+#endif
+    });
 }

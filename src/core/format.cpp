@@ -1,8 +1,9 @@
 #include "core/format.hpp"
 
+#include <array>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <system_error>
 #include <vector>
 
 #include "core/text.hpp"
@@ -11,14 +12,17 @@ namespace hj {
 
 namespace {
 
-std::string fixed(double x, int digits) {
-    std::vector<char> buf(512);
-    int n = std::snprintf(buf.data(), buf.size(), "%.*f", digits, x);
-    if (n >= static_cast<int>(buf.size())) {
-        buf.resize(static_cast<std::size_t>(n) + 1);
-        std::snprintf(buf.data(), buf.size(), "%.*f", digits, x);
-    }
-    return buf.data();
+// Locale-independent on purpose: the window host switches the process to the user's
+// locale, and a decimal comma must never reach a workpaper figure.
+std::string to_text(double x, std::chars_format f, int digits) {
+    if (std::isnan(x)) return "nan";
+    if (std::isinf(x)) return x < 0 ? "-inf" : "inf";
+    std::array<char, 400> small{};
+    auto r = std::to_chars(small.data(), small.data() + small.size(), x, f, digits);
+    if (r.ec == std::errc{}) return std::string(small.data(), r.ptr);
+    std::vector<char> big(static_cast<std::size_t>(digits) + 400);
+    r = std::to_chars(big.data(), big.data() + big.size(), x, f, digits);
+    return std::string(big.data(), r.ptr);
 }
 
 std::string grouped(double x, int digits) {
@@ -44,10 +48,15 @@ std::optional<double> json_number(const Json& v) {
 
 }  // namespace
 
+std::string fixed(double x, int digits) { return to_text(x, std::chars_format::fixed, digits < 0 ? 0 : digits); }
+
+std::string general6(double x) { return to_text(x, std::chars_format::general, 6); }
+
 std::optional<double> parse_decimal(std::string_view s) {
-    std::string t = text::trim(s);
+    // Full-width and other Unicode digits count as digits; nothing else is converted,
+    // so "1,000", "inf" and "nan" stay texts.
+    std::string t = text::ascii_digits(text::trim(s));
     if (t.empty()) return std::nullopt;
-    // A decimal number: optional sign, digits with an optional fraction, optional exponent.
     std::size_t i = 0;
     if (t[i] == '+' || t[i] == '-') ++i;
     std::size_t digits = 0;
@@ -65,7 +74,12 @@ std::optional<double> parse_decimal(std::string_view s) {
         if (ed) i = j;
     }
     if (i != t.size()) return std::nullopt;
-    return std::strtod(t.c_str(), nullptr);
+    std::size_t from = t[0] == '+' ? 1 : 0;
+    double v = 0;
+    auto r = std::from_chars(t.data() + from, t.data() + t.size(), v);
+    // Out of range ("1e999") is not a figure anyone can show; leave the text as it is.
+    if (r.ec != std::errc{} || !std::isfinite(v)) return std::nullopt;
+    return v;
 }
 
 std::string esc(std::string_view s) {
@@ -85,13 +99,14 @@ std::string esc(std::string_view s) {
 }
 std::string esc(const char* s) { return s ? esc(std::string_view(s)) : std::string(); }
 std::string esc(const std::string& s) { return esc(std::string_view(s)); }
-std::string esc(const Json& v) {
+std::string plain_text(const Json& v) {
     if (v.is_null()) return {};
-    if (v.is_string()) return esc(v.get_ref<const std::string&>());
-    if (v.is_number_float()) return esc(float_text(v.get<double>()));
+    if (v.is_string()) return v.get_ref<const std::string&>();
+    if (v.is_number_float()) return float_text(v.get<double>());
     if (v.is_boolean()) return v.get<bool>() ? "True" : "False";
-    return esc(v.dump());
+    return v.dump();
 }
+std::string esc(const Json& v) { return esc(plain_text(v)); }
 std::string esc(const Cell& v) { return esc(cell_text(v)); }
 
 std::string fmt(double x) { return grouped(x, 2); }

@@ -17,6 +17,10 @@ std::string esc(std::string_view s);
 std::string esc(const char* s);
 std::string esc(const std::string& s);
 std::string esc(const Json& v);   // null gives ""; a number its text form
+
+// The text form of a case value: a text unchanged, null "", a number as written
+// ("5", "2.5"), a boolean "True"/"False", a list or map as JSON.
+std::string plain_text(const Json& v);
 std::string esc(const Cell& v);
 
 // Two decimals with "," grouping: 1234567.891 -> "1,234,567.89"; a text holding a
@@ -45,7 +49,16 @@ std::string pct(const char* s, int digits = 2);
 std::string pct(const std::string& s, int digits = 2);
 std::string pct(const Json& v, int digits = 2);
 
-// The number in a text that holds a decimal number with optional surrounding spaces.
+// x with exactly `digits` decimals, rounded from the exact binary value with exact ties
+// to even, "-" kept on a negative value that rounds to zero; non-finite gives "nan",
+// "inf" or "-inf". Independent of the process locale.
+std::string fixed(double x, int digits);
+// At most six significant digits without trailing zeros: 5 -> "5", 2.5 -> "2.5".
+std::string general6(double x);
+
+// The number in a text that holds a decimal number (sign, digits with an optional
+// fraction and exponent; any Unicode decimal digit) with optional surrounding white
+// space; nothing for any other text and for a value out of range.
 std::optional<double> parse_decimal(std::string_view s);
 
 }  // namespace hj

@@ -1,16 +1,313 @@
 #include "intake/adapters.hpp"
 
-#include <stdexcept>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <tuple>
+
+#include "core/text.hpp"
+#include "intake/mapper.hpp"
 
 namespace hj::intake {
 
-std::vector<Schema>& SCHEMAS() {
-    static std::vector<Schema> table;
-    return table;
+namespace {
+
+constexpr double kMinConf = 0.3;
+constexpr double kHighConf = 0.8;
+constexpr double kMediumConf = 0.5;
+constexpr double kContainFactor = 0.75;
+constexpr double kTypeMismatch = 0.55;  // the column holds another kind of value
+constexpr double kTypeUnknown = 0.85;   // the column is empty in the rows seen
+constexpr std::size_t kColSample = 25;
+constexpr std::size_t kContextRows = 3;
+
+constexpr std::string_view kIdHeaderWords[] = {"编号", "编码", "号码", "证号", "身份证", "账号", "帐号",
+                                               "卡号", "工号", "序号", "电话", "手机", "联系方式", "邮箱"};
+constexpr std::string_view kDirectionWords[] = {"收入", "支出", "借方", "贷方", "收款", "付款"};
+
+bool contains_any(std::string_view s, std::span<const std::string_view> words) {
+    return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return text::contains(s, w); });
 }
 
-Detection detect_type(const Rows&, std::string_view) { throw std::runtime_error("detect_type: 未实现"); }
-bool is_total_row(const Row&) { return false; }
-std::vector<Record> records(const Rows&, const FieldMapping&, bool) { throw std::runtime_error("records: 未实现"); }
+// A schema with its aliases normalised once per recognition rather than once per label.
+struct PreparedField {
+    const SchemaField* field;
+    CellType type;
+    std::vector<std::pair<std::string, std::size_t>> aliases;  // normalised text, its length
+};
+
+struct PreparedSchema {
+    const Schema* schema;
+    std::vector<PreparedField> fields;
+};
+
+PreparedSchema prepare(const Schema& s) {
+    PreparedSchema p{&s, {}};
+    p.fields.reserve(s.fields.size());
+    for (const SchemaField& f : s.fields) {
+        PreparedField pf{&f, type_from_name(f.type), {}};
+        pf.aliases.reserve(f.aliases.size());
+        for (const std::string& a : f.aliases) {
+            std::string n = norm_text(a);
+            std::size_t len = text::length(n);
+            pf.aliases.emplace_back(std::move(n), len);
+        }
+        p.fields.push_back(std::move(pf));
+    }
+    return p;
+}
+
+// One label of the effective header with what every schema asks of it, computed once.
+struct Column {
+    std::string label;
+    std::string normed;
+    std::size_t len = 0;
+    bool id_header = false;
+    bool direction_header = false;
+    CellType type = CellType::none;
+};
+
+struct SheetHeader {
+    int data_start = -1;  // -1: no header
+    std::vector<Column> columns;
+};
+
+SheetHeader read_header(std::span<const Row> rows, int h) {
+    EffectiveHeader eh = detail::effective_header_at(rows, h);
+    SheetHeader sh;
+    if (eh.labels.empty()) return sh;
+    sh.data_start = eh.data_start;
+    auto data = rows.subspan(std::min<std::size_t>(static_cast<std::size_t>(eh.data_start), rows.size()));
+    sh.columns.reserve(eh.labels.size());
+    for (std::size_t p = 0; p < eh.labels.size(); ++p) {
+        Column c;
+        c.normed = norm_text(eh.labels[p]);
+        c.len = text::length(c.normed);
+        c.id_header = contains_any(c.normed, kIdHeaderWords);
+        c.direction_header = contains_any(c.normed, kDirectionWords);
+        c.type = coltype(data, p, kColSample);
+        c.label = std::move(eh.labels[p]);
+        sh.columns.push_back(std::move(c));
+    }
+    return sh;
+}
+
+// (field index, score) for every field the normalised label matches, highest first.
+std::vector<std::pair<std::size_t, double>> match_prepared(std::string_view c, std::size_t clen,
+                                                           const PreparedSchema& ps) {
+    std::vector<std::pair<std::size_t, double>> out;
+    if (c.empty()) return out;
+    for (std::size_t k = 0; k < ps.fields.size(); ++k) {
+        double best = 0;
+        for (const auto& [a, alen] : ps.fields[k].aliases) {
+            if (a == c) {
+                best = 1.0;
+                break;
+            }
+            if (text::contains(a, c) || text::contains(c, a)) {
+                // Multiply first, then divide: 0.75 x 5 / 6 is exactly 0.625 and rounds to 0.62.
+                double score = kContainFactor * static_cast<double>(std::min(alen, clen)) /
+                               static_cast<double>(std::max(alen, clen));
+                best = std::max(best, score);
+            }
+        }
+        if (best > 0) out.emplace_back(k, best);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const auto& x, const auto& y) { return x.second > y.second; });
+    return out;
+}
+
+const char* level_of(double conf) {
+    if (conf >= kHighConf) return "high";
+    if (conf >= kMediumConf) return "medium";
+    return "low";
+}
+
+FieldMapping map_prepared(const SheetHeader& sh, const PreparedSchema& ps) {
+    FieldMapping fm;
+    if (sh.data_start < 0) return fm;
+    struct Cand {
+        double conf;
+        std::size_t col;
+        std::size_t field;
+    };
+    std::vector<Cand> cands;
+    for (std::size_t p = 0; p < sh.columns.size(); ++p) {
+        const Column& col = sh.columns[p];
+        for (const auto& [k, score] : match_prepared(col.normed, col.len, ps)) {
+            const PreparedField& f = ps.fields[k];
+            if (f.type == CellType::num && col.id_header) continue;
+            if (f.field->name == "amount" && col.direction_header) continue;
+            double factor = col.type == f.type ? 1.0 : col.type == CellType::none ? kTypeUnknown : kTypeMismatch;
+            cands.push_back({score * factor, p, k});
+        }
+    }
+    std::stable_sort(cands.begin(), cands.end(), [](const Cand& x, const Cand& y) { return x.conf > y.conf; });
+    std::vector<bool> col_used(sh.columns.size()), field_used(ps.fields.size());
+    for (const Cand& c : cands) {
+        if (col_used[c.col] || field_used[c.field] || c.conf < kMinConf) continue;
+        col_used[c.col] = field_used[c.field] = true;
+        fm.mapping.emplace_back(ps.fields[c.field].field->name,
+                                ColumnAssignment{static_cast<int>(c.col), sh.columns[c.col].label,
+                                                 detail::round2(c.conf), level_of(c.conf)});
+    }
+    fm.header_row = sh.data_start - 1;
+    fm.data_start = sh.data_start;
+    return fm;
+}
+
+// The given context, then the cells of the rows above the header (or of the first rows
+// when the header is the first row or missing), joined without separators.
+std::string context_text(std::span<const Row> rows, int h, std::string_view context) {
+    std::string out(context);
+    std::size_t upto = h > 0 ? static_cast<std::size_t>(h) : std::min(kContextRows, rows.size());
+    for (std::size_t r = 0; r < upto && r < rows.size(); ++r)
+        for (const Cell& c : rows[r])
+            if (!is_null(c)) out += cell_text(c);
+    return out;
+}
+
+bool has_num_field(const Schema& s) {
+    return std::any_of(s.fields.begin(), s.fields.end(), [](const SchemaField& f) { return f.type == "num"; });
+}
+
+// Total-row labels, compared with white space removed.
+constexpr std::string_view kTotalPrefixes[] = {"本期", "本年", "本月", "当期", "年度", "上年", "全年"};
+constexpr std::string_view kTotalWords[] = {"合计", "小计", "总计", "共计", "累计", "结转"};
+constexpr std::string_view kBalancePrefixes[] = {"期初", "期末", "年初", "年末"};
+constexpr std::string_view kBalanceWord = "余额";
+constexpr std::size_t kMaxTotalLabel = 8;  // characters
+
+bool one_of(std::string_view s, std::span<const std::string_view> words) {
+    return std::find(words.begin(), words.end(), s) != words.end();
+}
+
+bool is_total_label(std::string_view t) {
+    if (one_of(t, kTotalWords)) return true;
+    for (std::string_view p : kTotalPrefixes)
+        if (text::starts_with(t, p) && one_of(t.substr(p.size()), kTotalWords)) return true;
+    for (std::string_view p : kBalancePrefixes)
+        if (t.size() == p.size() + kBalanceWord.size() && text::starts_with(t, p) && text::ends_with(t, kBalanceWord))
+            return true;
+    return false;
+}
+
+// The text without white space, when it has 1 to 8 characters; kept on the stack since
+// every row of a sheet passes through here.
+bool total_cell(std::string_view s) {
+    char buf[kMaxTotalLabel * 4];
+    std::size_t used = 0, chars = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        std::size_t from = i;
+        char32_t cp = text::next_cp(s, i);
+        if (text::is_space(cp)) continue;
+        if (++chars > kMaxTotalLabel) return false;
+        for (std::size_t b = from; b < i; ++b) buf[used++] = s[b];
+    }
+    return chars > 0 && is_total_label(std::string_view(buf, used));
+}
+
+}  // namespace
+
+namespace detail {
+
+std::vector<std::pair<std::string, double>> match(std::string_view header, const std::vector<SchemaField>& fields) {
+    Schema s{"", {}, {}, fields};
+    PreparedSchema ps = prepare(s);
+    std::string c = norm_text(header);
+    std::vector<std::pair<std::string, double>> out;
+    for (const auto& [k, score] : match_prepared(c, text::length(c), ps)) out.emplace_back(fields[k].name, score);
+    return out;
+}
+
+bool is_id_header(std::string_view label) { return contains_any(norm_text(label), kIdHeaderWords); }
+bool is_direction_header(std::string_view label) { return contains_any(norm_text(label), kDirectionWords); }
+
+double round2(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return std::strtod(buf, nullptr);
+}
+
+}  // namespace detail
+
+FieldMapping map_schema(std::span<const Row> rows, const Schema& schema) {
+    return map_prepared(read_header(rows, detect_header(rows)), prepare(schema));
+}
+
+Detection detect_type(std::span<const Row> rows, std::string_view context) {
+    const int h = detect_header(rows);
+    const SheetHeader sh = read_header(rows, h);
+    const std::string ctx_text = context_text(rows, h, context);
+
+    Detection d;
+    const std::vector<Schema>& table = SCHEMAS();
+    d.candidates.reserve(table.size());
+    std::size_t best = 0;
+    std::tuple<int, double, int> best_score{};
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const Schema& s = table[i];
+        Candidate c;
+        c.type = s.name;
+        c.res = map_prepared(sh, prepare(s));
+        bool any_num = false;
+        for (const auto& [field, a] : c.res.mapping) {
+            if (std::find(s.sig.begin(), s.sig.end(), field) != s.sig.end()) ++c.sig_hit;
+            for (const SchemaField& f : s.fields)
+                if (f.name == field && f.type == "num") any_num = true;
+        }
+        for (const std::string& w : s.ctx)
+            if (text::contains(ctx_text, w)) ++c.ctx;
+        c.n = static_cast<int>(c.res.mapping.size());
+        c.no_money = has_num_field(s) && !any_num;
+        std::tuple<int, double, int> score{c.no_money ? -1 : 0, c.sig_hit + (c.ctx > 0 ? 1.5 : 0.0), c.n};
+        if (i == 0 || score > best_score) {
+            best = i;
+            best_score = score;
+        }
+        d.candidates.push_back(std::move(c));
+    }
+    if (d.candidates.empty()) return d;
+    d.best = best;
+    const Candidate& b = d.candidates[best];
+    if (!b.no_money && (b.sig_hit >= 2 || (b.sig_hit >= 1 && b.ctx >= 1))) d.type = b.type;
+    d.mapping = b.res;
+    return d;
+}
+
+bool is_total_row(const Row& row) {
+    // Only texts can carry a total label: numbers and booleans are skipped by rule, and the
+    // text of a date or a time is all digits and separators.
+    for (const Cell& c : row)
+        if (const auto* s = std::get_if<std::string>(&c))
+            if (total_cell(*s)) return true;
+    return false;
+}
+
+std::vector<Record> records(std::span<const Row> rows, const FieldMapping& mapping, bool keep_totals) {
+    std::vector<Record> out;
+    if (mapping.header_row < 0) return out;
+    const auto& m = mapping.mapping;
+    std::vector<std::size_t> cols;
+    cols.reserve(m.size());
+    for (const auto& [field, a] : m) cols.push_back(static_cast<std::size_t>(std::max(a.col, 0)));
+    out.reserve(rows.size() - std::min(rows.size(), static_cast<std::size_t>(mapping.header_row) + 1));
+    for (std::size_t r = static_cast<std::size_t>(mapping.header_row) + 1; r < rows.size(); ++r) {
+        const Row& row = rows[r];
+        if (!keep_totals && is_total_row(row)) continue;
+        bool any = false;
+        for (std::size_t col : cols)
+            if (!is_empty(cell_at(row, col))) {
+                any = true;
+                break;
+            }
+        if (!any) continue;
+        Record rec;
+        rec.fields.reserve(m.size());
+        for (std::size_t k = 0; k < m.size(); ++k) rec.fields.emplace_back(m[k].first, cell_at(row, cols[k]));
+        out.push_back(std::move(rec));
+    }
+    return out;
+}
 
 }  // namespace hj::intake

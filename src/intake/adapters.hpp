@@ -1,9 +1,12 @@
-// Report schemas, type detection and record extraction: a sheet's first rows are mapped
-// onto each of the nine report schemas, the best is recognised, and the rows below the
-// header become records keyed by field name.
+// Report-type recognition and record extraction: a sheet's columns are mapped onto the
+// fields of each report schema by their header labels and the type of their data, the
+// best-fitting type is recognised, and the rows below the header become records keyed
+// by field name. Everything is heuristic, local and a pure function of the rows and the
+// schema table.
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,56 +14,67 @@
 
 #include "core/dataset.hpp"
 #include "core/value.hpp"
+#include "intake/header.hpp"
+#include "intake/schemas.hpp"
 
 namespace hj::intake {
 
-struct SchemaField {
-    std::string name;
-    std::vector<std::string> aliases;  // header texts, compared after normalisation
-    std::string type;                  // "date", "num" or "text"
-};
-
-struct Schema {
-    std::string name;  // report type name, e.g. "发票明细"
-    std::vector<std::string> sig;
-    std::vector<std::string> ctx;
-    std::vector<SchemaField> fields;
-};
-
-// The process-wide schema table, in tie-break order. Loads put case aliases in front of
-// a field's aliases at run time; they stay for the rest of the run.
-std::vector<Schema>& SCHEMAS();
-
 struct ColumnAssignment {
     int col = -1;
-    std::string header;
-    double conf = 0;  // rounded half to even to two decimals
-    std::string level;  // "high", "medium" or "low"
+    std::string header;  // the column's label in the effective header
+    double conf = 0;     // rounded half to even to two decimals
+    std::string level;   // "high", "medium" or "low", judged before rounding
 };
 
+// The columns of one sheet mapped onto one schema. No header: rows -1 and no mapping.
 struct FieldMapping {
-    int header_row = -1;
+    int header_row = -1;  // the last header line, just above data_start
     int data_start = -1;
-    std::vector<std::pair<std::string, ColumnAssignment>> mapping;  // in assignment order
+    std::vector<std::pair<std::string, ColumnAssignment>> mapping;  // field -> column, highest confidence first
 };
 
 struct Candidate {
     std::string type;
-    int sig_hit = 0;
-    int ctx = 0;
-    int n = 0;
+    int sig_hit = 0;  // signature fields mapped
+    int ctx = 0;      // context words found
+    int n = 0;        // fields mapped
     FieldMapping res;
-    bool no_money = false;
+    bool no_money = false;  // the schema has "num" fields and none was mapped
 };
 
 struct Detection {
-    std::optional<std::string> type;
-    FieldMapping mapping;  // the best candidate's, even when none was accepted
-    std::vector<Candidate> candidates;  // schema-table order
+    std::optional<std::string> type;    // none when the best candidate was not accepted
+    FieldMapping mapping;               // the best candidate's, even when not accepted
+    std::vector<Candidate> candidates;  // every report type, in schema-table order
+    std::size_t best = 0;               // index of the best candidate
 };
 
-Detection detect_type(const Rows& rows, std::string_view context = "");
+// The sheet's columns mapped onto one schema.
+FieldMapping map_schema(std::span<const Row> rows, const Schema& schema);
+
+// Recognises the report type of a sheet from its first rows; `context` is the file and
+// sheet name (words such as 发票 or 银行 in it tip the balance).
+Detection detect_type(std::span<const Row> rows, std::string_view context = "");
+
+// A row labelled as a total or a carried balance (合计, 本月合计, 期末余额, 总 计 ...).
 bool is_total_row(const Row& row);
-std::vector<Record> records(const Rows& rows, const FieldMapping& mapping, bool keep_totals = false);
+
+// The rows below the mapping's header as records, in row order; total rows and rows
+// whose mapped cells are all empty are left out. Fast over hundreds of thousands of rows.
+std::vector<Record> records(std::span<const Row> rows, const FieldMapping& mapping, bool keep_totals = false);
+
+namespace detail {
+
+// The fields a header label matches, with their match scores, highest first (ties keep
+// field order): 1.0 for an exact alias, (0.75 x shorter) / longer for containment.
+std::vector<std::pair<std::string, double>> match(std::string_view header, const std::vector<SchemaField>& fields);
+// A label naming an identifier (编号, 账号, 电话 ...): never mapped to a "num" field.
+bool is_id_header(std::string_view label);
+// A label naming a direction (收入, 借方 ...): never mapped to a field `amount`.
+bool is_direction_header(std::string_view label);
+// Half-to-even rounding to two decimals on the exact binary value.
+double round2(double v);
+
+}  // namespace detail
 
 }  // namespace hj::intake

@@ -1,0 +1,205 @@
+#include "intake/header.hpp"
+
+#include <algorithm>
+
+#include "core/text.hpp"
+#include "intake/mapper.hpp"
+#include "intake/schemas.hpp"
+
+namespace hj::intake {
+
+namespace {
+
+constexpr int kMaxScan = 18;
+constexpr int kDataBonusCap = 6;
+
+// Second header lines are made of these words.
+constexpr std::string_view kQual[] = {"借方", "贷方", "借", "贷", "数量", "金额", "单价", "总价", "本币",
+                                      "原币", "期初", "期末", "本期", "收入", "支出", "收", "付"};
+
+bool is_open_bracket(char32_t cp) { return cp == U'[' || cp == U'【' || cp == U'(' || cp == U'（'; }
+bool is_close_bracket(char32_t cp) { return cp == U']' || cp == U'】' || cp == U')' || cp == U'）'; }
+bool is_ascii_letter(char32_t cp) { return (cp >= U'A' && cp <= U'Z') || (cp >= U'a' && cp <= U'z'); }
+
+// Deletes every bracketed note that starts with a Latin letter: "(USD)", "【Name】", and
+// an unclosed "(RMB" running to the end.
+std::string strip_english_notes(std::string_view s) {
+    std::u32string u = text::to_u32(s);
+    std::u32string out;
+    out.reserve(u.size());
+    std::size_t i = 0;
+    while (i < u.size()) {
+        if (is_open_bracket(u[i])) {
+            std::size_t j = i + 1;
+            while (j < u.size() && text::is_space(u[j])) ++j;
+            if (j < u.size() && is_ascii_letter(u[j])) {
+                ++j;
+                while (j < u.size() && !is_close_bracket(u[j])) ++j;
+                if (j < u.size()) ++j;
+                i = j;
+                continue;
+            }
+        }
+        out += u[i++];
+    }
+    return text::from_u32(out);
+}
+
+bool is_qual_word(std::string_view w) {
+    return std::find(std::begin(kQual), std::end(kQual), w) != std::end(kQual);
+}
+
+// The whole text reads as a floating-point figure: sign, digits, a decimal point and an
+// exponent allowed ("9837.17", "-.5", "1e3").
+bool is_float_text(std::string_view s) {
+    std::u32string u = text::to_u32(text::trim(s));
+    std::size_t i = 0;
+    auto digits = [&] {
+        std::size_t from = i;
+        while (i < u.size() && text::is_digit(u[i])) ++i;
+        return i - from;
+    };
+    if (i < u.size() && (u[i] == U'+' || u[i] == U'-')) ++i;
+    std::size_t n = digits();
+    if (i < u.size() && u[i] == U'.') {
+        ++i;
+        n += digits();
+    }
+    if (n == 0) return false;
+    if (i < u.size() && (u[i] == U'e' || u[i] == U'E')) {
+        ++i;
+        if (i < u.size() && (u[i] == U'+' || u[i] == U'-')) ++i;
+        if (digits() == 0) return false;
+    }
+    return i == u.size();
+}
+
+bool is_num_or_date(const Cell& c) {
+    CellType t = celltype(c);
+    return t == CellType::num || t == CellType::date;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::string clean_header(const Cell& c) {
+    if (is_null(c)) return {};
+    return text::trim(strip_english_notes(cell_text(c)));
+}
+
+int alias_hits(const Row& row) {
+    const auto& words = header_words();
+    int hits = 0;
+    for (const Cell& cell : row) {
+        std::string c = norm_text(clean_header(cell));
+        if (c.empty()) continue;
+        for (const std::string& w : words)
+            if (w.find(c) != std::string::npos || c.find(w) != std::string::npos) {
+                ++hits;
+                break;
+            }
+    }
+    return hits;
+}
+
+int headerish(const Row& row) {
+    int filled = 0, short_labels = 0, long_texts = 0, figures = 0;
+    for (const Cell& cell : row) {
+        if (is_empty(cell)) continue;
+        ++filled;
+        CellType t = celltype(cell);
+        std::size_t len = text::length(clean_header(cell));
+        if (t == CellType::text && len >= 1 && len <= 10) ++short_labels;
+        if (len > 16) ++long_texts;
+        if (t == CellType::num || t == CellType::date) ++figures;
+    }
+    if (filled < 3) return -5;
+    return short_labels - 2 * long_texts - figures;
+}
+
+int data_below(std::span<const Row> rows, std::size_t i) {
+    int n = 0;
+    for (std::size_t r = i + 1; r <= i + 3 && r < rows.size(); ++r)
+        for (const Cell& cell : rows[r])
+            if (is_num_or_date(cell)) ++n;
+    return n;
+}
+
+bool is_qual_row(const Row& row) {
+    int cells = 0, q = 0;
+    for (const Cell& cell : row) {
+        if (is_empty(cell)) continue;
+        if (text::trim(cell_text(cell)).empty()) continue;
+        ++cells;
+        if (is_qual_word(norm(cell))) ++q;
+    }
+    return cells >= 2 && q >= 2 && 2 * q >= cells;
+}
+
+std::vector<std::string> ffill(const Row& row) {
+    std::vector<std::string> out;
+    out.reserve(row.size());
+    std::string carried;
+    for (const Cell& cell : row) {
+        std::string t = text::trim(cell_text(cell));
+        if (!t.empty()) carried = std::move(t);
+        out.push_back(carried);
+    }
+    return out;
+}
+
+std::string sub_label(const Cell& c) {
+    if (is_empty(c) || is_number(c) || is_bool(c)) return {};
+    std::string t = text::trim(cell_text(c));
+    if (t.empty() || is_float_text(text::replace_all(t, ",", ""))) return {};
+    return t;
+}
+
+}  // namespace detail
+
+int detect_header(std::span<const Row> rows, int maxscan) {
+    int best = -1;
+    int best_score = 0;
+    const int limit = static_cast<int>(std::min<std::size_t>(rows.size(), static_cast<std::size_t>(std::max(maxscan, 0))));
+    for (int i = 0; i < limit; ++i) {
+        const Row& row = rows[static_cast<std::size_t>(i)];
+        int score = 3 * detail::alias_hits(row) + detail::headerish(row) +
+                    std::min(detail::data_below(rows, static_cast<std::size_t>(i)), kDataBonusCap);
+        if (best < 0 ? score > 0 : score > best_score) {
+            best = i;
+            best_score = score;
+        }
+    }
+    return best;
+}
+
+EffectiveHeader effective_header(std::span<const Row> rows) {
+    return detail::effective_header_at(rows, detect_header(rows, kMaxScan));
+}
+
+EffectiveHeader detail::effective_header_at(std::span<const Row> rows, int h) {
+    if (h < 0 || static_cast<std::size_t>(h) >= rows.size()) return {};
+    auto at = [&](int i) -> const Row& { return rows[static_cast<std::size_t>(i)]; };
+    const bool two_line_up = detail::is_qual_row(at(h)) && h >= 1 && !detail::is_qual_row(at(h - 1));
+    const bool two_line_down =
+        !two_line_up && static_cast<std::size_t>(h) + 1 < rows.size() && detail::is_qual_row(at(h + 1));
+    EffectiveHeader eh;
+    if (two_line_up || two_line_down) {
+        int top_row = two_line_up ? h - 1 : h;
+        std::vector<std::string> top = detail::ffill(at(top_row));
+        const Row& sub = at(top_row + 1);
+        std::size_t width = std::max(top.size(), sub.size());
+        eh.labels.reserve(width);
+        for (std::size_t p = 0; p < width; ++p)
+            eh.labels.push_back((p < top.size() ? top[p] : std::string()) + detail::sub_label(cell_at(sub, p)));
+        eh.data_start = top_row + 2;
+        return eh;
+    }
+    eh.labels.reserve(at(h).size());
+    for (const Cell& cell : at(h)) eh.labels.push_back(detail::clean_header(cell));
+    eh.data_start = h + 1;
+    return eh;
+}
+
+}  // namespace hj::intake

@@ -1,0 +1,165 @@
+#include "intake/schemas.hpp"
+
+#include <algorithm>
+
+#include "intake/mapper.hpp"
+
+namespace hj::intake {
+
+std::vector<Schema> builtin_schemas() {
+    return {
+        {"发票明细",
+         {"invoice_no", "buyer", "seller", "date"},
+         {"发票", "开票"},
+         {
+             {"date", {"开票日期", "开具日期", "日期"}, "date"},
+             {"buyer", {"购买方名称", "购方名称", "购货单位", "购买方", "客户名称"}, "text"},
+             {"seller", {"销方名称", "销售方名称", "销方", "开票方"}, "text"},
+             {"product", {"货物或应税劳务名称", "货物名称", "项目名称", "商品名称", "规格型号"}, "text"},
+             {"qty", {"数量"}, "num"},
+             {"price", {"单价"}, "num"},
+             {"amount", {"金额", "价税合计", "合计金额"}, "num"},
+             {"taxrate", {"税率", "税率/征收率"}, "num"},
+             {"tax", {"税额"}, "num"},
+             {"invoice_no", {"发票号码", "数电票号码", "发票代码"}, "text"},
+         }},
+        {"银行对账单",
+         {"counterparty", "balance", "amount"},
+         {"银行", "对账", "流水", "账户", "交易明细", "回单", "网银"},
+         {
+             {"bank_date", {"交易日期", "交易日", "记账日期", "日期"}, "date"},
+             {"debit", {"支出", "支出金额", "借方", "借方发生额", "付款金额", "转出金额", "出账金额"}, "num"},
+             {"credit", {"收入", "收入金额", "贷方", "贷方发生额", "收款金额", "转入金额", "入账金额"}, "num"},
+             {"amount", {"交易金额", "发生额", "交易额", "金额"}, "num"},
+             {"direction", {"交易类型", "借贷标志", "收付标志", "资金流向", "借贷方向", "收支标志", "借贷"}, "text"},
+             {"balance", {"交易后余额", "账户余额", "当前余额", "余额"}, "num"},
+             {"counterparty", {"对方账户名称", "对方户名", "对方单位名称", "对方名称", "对方账号"}, "text"},
+             {"payer", {"付款人名称", "付款方名称", "付方名称", "汇款人名称", "付款人"}, "text"},
+             {"payee", {"收款人名称", "收款方名称", "收方名称", "收款人"}, "text"},
+             {"summary", {"摘要", "用途", "附言", "交易附言", "备注", "交易摘要", "业务类型"}, "text"},
+         }},
+        {"科目余额表",
+         {"subj_code", "subj_name", "end_bal"},
+         {"科目余额", "余额表", "发生额"},
+         {
+             {"subj_code", {"科目编码", "科目代码", "科目编号"}, "text"},
+             {"subj_name", {"科目名称", "科目"}, "text"},
+             {"begin_bal", {"期初余额", "期初余额借方", "年初余额"}, "num"},
+             {"debit_amt", {"本期借方", "累计借方发生金额", "本期发生借方", "借方发生额"}, "num"},
+             {"credit_amt", {"本期贷方", "累计贷方发生金额", "本期发生贷方", "贷方发生额"}, "num"},
+             {"end_bal", {"期末余额", "期末余额借方", "余额"}, "num"},
+         }},
+        {"销售明细",
+         {"customer", "sale_price", "cost_amount"},
+         {"销售", "销货", "出库", "出货"},
+         {
+             {"date", {"日期", "出库日期", "单据日期", "记账日期", "开票日期"}, "date"},
+             {"customer", {"客户", "客户名称", "往来单位", "购货单位", "购买方名称"}, "text"},
+             {"product", {"牌号", "商品名称", "存货名称", "品名", "规格型号", "产品"}, "text"},
+             {"qty", {"数量", "销售数量", "出库数量", "销量", "进货数量"}, "num"},
+             {"sale_price", {"销售单价", "单价", "含税单价", "销售价"}, "num"},
+             {"sale_amount", {"销售金额", "金额", "价税合计", "销售额"}, "num"},
+             {"cost_price", {"成本单价", "成本价", "单位成本"}, "num"},
+             {"cost_amount", {"成本金额", "成本", "销售成本"}, "num"},
+             {"gross", {"毛利润", "毛利额", "毛利"}, "num"},
+         }},
+        {"应收账龄",
+         {"customer", "balance", "credit"},
+         {"应收", "账龄"},
+         {
+             {"customer", {"客户", "客户名称", "往来单位", "客户全称", "公司名称", "单位名称"}, "text"},
+             {"balance", {"应收余额", "账户金额", "账户余额", "期末余额", "余额", "应收账款", "未收款金额", "未收金额", "欠款金额", "未回款金额"}, "num"},
+             {"overdue", {"超期金额", "超期", "逾期金额", "逾期"}, "num"},
+             {"overdue21", {"超期金额(21天以上", "21天以上", "超期21天", "21天"}, "num"},
+             {"credit", {"信用额度", "授信额度", "授信"}, "num"},
+             {"times", {"近一年总超期次数", "近一年超期", "超期次数", "以往总超期"}, "num"},
+         }},
+        {"工资表",
+         {"emp_name", "salary"},
+         {"工资", "薪", "社保", "员工"},
+         {
+             {"emp_name", {"姓名", "员工姓名", "名字"}, "text"},
+             {"salary", {"应发工资", "实发工资", "基本工资", "工资", "薪资", "入职薪水"}, "num"},
+             {"bonus", {"奖金", "月度奖金", "绩效工资"}, "num"},
+             {"social", {"社保", "个人部分", "社保个人", "养老"}, "num"},
+             {"fund", {"公积金", "住房公积金"}, "num"},
+             {"deduct", {"扣减", "扣款", "代扣"}, "num"},
+         }},
+        {"库存表",
+         {"inv_product", "inv_qty"},
+         {"库存", "存货", "结存", "材料库存", "库龄"},
+         {
+             {"inv_product", {"牌号", "产品类别", "材料名称", "存货名称", "商品名称", "品名", "物料名称", "产品名称", "存货", "品类"}, "text"},
+             {"inv_qty", {"数量", "库存数量", "数量/吨", "结存数量"}, "num"},
+             {"inv_amount", {"金额", "总价", "总价/元", "库存金额", "结存金额"}, "num"},
+             {"inv_cost", {"成本", "单价", "单价/元", "成本价"}, "num"},
+         }},
+        {"财务报表",
+         {"item", "end_bal"},
+         {"资产负债", "利润表", "现金流量", "财务报表", "所有者权益"},
+         {
+             {"item", {"资产", "负债和所有者权益", "负债及所有者权益", "项目", "项目名称"}, "text"},
+             {"line_no", {"行次"}, "num"},
+             {"end_bal", {"期末余额", "期末数", "本期金额", "期末"}, "num"},
+             {"begin_bal", {"年初余额", "年初数", "上年金额", "上期金额"}, "num"},
+         }},
+        {"凭证序时簿",
+         {"subject", "voucher_no"},
+         {"凭证", "序时"},
+         {
+             {"voucher_date", {"记账日期", "凭证日期", "业务日期", "日期"}, "date"},
+             {"voucher_no", {"凭证号", "凭证号数", "凭证字号"}, "text"},
+             {"summary", {"摘要", "摘要说明"}, "text"},
+             {"subject", {"科目", "科目名称", "会计科目"}, "text"},
+             {"debit_amt", {"借方金额", "借方", "借方发生额"}, "num"},
+             {"credit_amt", {"贷方金额", "贷方", "贷方发生额"}, "num"},
+         }},
+    };
+}
+
+std::vector<Schema>& SCHEMAS() {
+    static std::vector<Schema> table = builtin_schemas();
+    return table;
+}
+
+const std::vector<std::string>& header_words() {
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> out;
+        for (const Schema& s : builtin_schemas())
+            for (const SchemaField& f : s.fields)
+                for (const std::string& a : f.aliases) {
+                    std::string w = norm_text(a);
+                    if (std::find(out.begin(), out.end(), w) == out.end()) out.push_back(std::move(w));
+                }
+        return out;
+    }();
+    return words;
+}
+
+Schema* find_schema(std::string_view type) {
+    for (Schema& s : SCHEMAS())
+        if (s.name == type) return &s;
+    return nullptr;
+}
+
+SchemaField* find_field(Schema& schema, std::string_view field) {
+    for (SchemaField& f : schema.fields)
+        if (f.name == field) return &f;
+    return nullptr;
+}
+
+int prepend_aliases(std::string_view type, std::string_view field, const std::vector<std::string>& texts) {
+    Schema* s = find_schema(type);
+    SchemaField* f = s ? find_field(*s, field) : nullptr;
+    if (!f) return 0;
+    std::vector<std::string> added;
+    for (const std::string& t : texts) {
+        bool known = std::find(f->aliases.begin(), f->aliases.end(), t) != f->aliases.end() ||
+                     std::find(added.begin(), added.end(), t) != added.end();
+        if (!known) added.push_back(t);
+    }
+    f->aliases.insert(f->aliases.begin(), added.begin(), added.end());
+    return static_cast<int>(added.size());
+}
+
+}  // namespace hj::intake

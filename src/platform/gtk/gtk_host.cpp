@@ -1,0 +1,381 @@
+#include "platform/gtk/gtk_host.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cctype>
+#include <string>
+#include <system_error>
+
+#include "core/error.hpp"
+#include "shell/unblock.hpp"
+
+namespace hj::platform::gtk {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The page side of the bridge, injected at document start into the top frame of every
+// page. Each document draws its own nonce; an answer that does not carry it belongs to
+// a page that has been replaced and is refused.
+const char* kBridgeScript = R"JS((function () {
+  if (window.hjBridge) return;
+  var h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.hj;
+  if (!h) return;
+  var post = h.postMessage.bind(h);
+  var bytes = new Uint8Array(16);
+  crypto.getRandomValues(bytes);
+  var nonce = Array.prototype.map.call(bytes, function (b) { return (b + 256).toString(16).slice(1); }).join('');
+  var bridge = {};
+  @OPS@.forEach(function (op) {
+    bridge[op] = function () {
+      var msg = JSON.stringify({op: op, args: Array.prototype.slice.call(arguments), nonce: nonce});
+      return post(msg).then(function (text) {
+        var r = JSON.parse(text);
+        if (!r || r.nonce !== nonce) throw new Error('应答不属于本页');
+        return r.result;
+      });
+    };
+  });
+  Object.defineProperty(window, 'hjBridge', {value: Object.freeze(bridge), writable: false, configurable: false});
+})();)JS";
+
+// Pages are local files; nothing may reach the network, one rule per scheme family.
+const char* kNetFilter = R"([
+ {"trigger": {"url-filter": "^https?://"}, "action": {"type": "block"}},
+ {"trigger": {"url-filter": "^wss?://"}, "action": {"type": "block"}}
+])";
+
+const char* kOps =
+    R"(["case_summary","clear_data","export_html","export_workpapers","go_home","open_folder",)"
+    R"("open_run_dir","open_view","pick_case","pick_data","quit_app"])";
+
+// "*.xlsx" -> "*.[xX][lL][sS][xX]": the chooser compares patterns by letter case.
+std::string any_case(const std::string& pattern) {
+    std::string out;
+    for (char c : pattern) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (std::isalpha(u)) {
+            out += '[';
+            out += static_cast<char>(std::tolower(u));
+            out += static_cast<char>(std::toupper(u));
+            out += ']';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string replace(std::string s, const std::string& from, const std::string& to) {
+    for (auto at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+    return s;
+}
+
+class GtkHost final : public Host {
+public:
+    ~GtkHost() override {
+        if (window_) gtk_widget_destroy(window_);
+    }
+
+    void create_window(const WindowSpec& spec, BridgeHandler handler) override {
+        handler_ = std::move(handler);
+        std::error_code ec;
+        root_ = fs::weakly_canonical(spec.root, ec);
+        if (ec) root_ = spec.root;
+
+        WebKitWebContext* ctx = webkit_web_context_new_ephemeral();
+        webkit_web_context_set_cache_model(ctx, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+        ucm_ = webkit_user_content_manager_new();
+        // The signal first, then the channel: a message may arrive as soon as it exists.
+        g_signal_connect(ucm_, "script-message-with-reply-received::hj", G_CALLBACK(on_message), this);
+        webkit_user_content_manager_register_script_message_handler_with_reply(ucm_, "hj", nullptr);
+        std::string script = replace(kBridgeScript, "@OPS@", kOps);
+        WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(ucm_, us);
+        webkit_user_script_unref(us);
+        add_net_filter();
+
+        WebKitSettings* settings = webkit_settings_new_with_settings(
+            "enable-webgl", FALSE, "enable-webaudio", FALSE, "enable-media", FALSE, "enable-media-stream", FALSE,
+            "enable-mediasource", FALSE, "enable-encrypted-media", FALSE, "javascript-can-open-windows-automatically",
+            FALSE, "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
+            "enable-page-cache", FALSE, "enable-developer-extras", FALSE, "enable-back-forward-navigation-gestures",
+            FALSE, nullptr);
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager", ucm_,
+                                             "settings", settings, nullptr));
+        g_object_unref(settings);
+        g_object_unref(ctx);
+        g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+        g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
+        g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+        g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission), this);
+        g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
+
+        window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(window_), spec.title.c_str());
+        gtk_window_set_default_size(GTK_WINDOW(window_), spec.width, spec.height);
+        GdkGeometry hints{};
+        hints.min_width = spec.min_width;
+        hints.min_height = spec.min_height;
+        gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
+        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+        g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+        webkit_web_view_load_uri(view_, spec.url.c_str());
+        gtk_widget_show_all(window_);
+    }
+
+    void run() override {
+        if (!window_) throw Error("窗口尚未建立");
+        gtk_main();
+    }
+
+    void load_url(const std::string& url) override {
+        if (!view_) return;
+        // The page that asked is replaced from here on; its pending answers are void.
+        ++generation_;
+        webkit_web_view_load_uri(view_, url.c_str());
+    }
+
+    std::vector<fs::path> open_files(bool multiple, const std::vector<FileFilter>& filters) override {
+        DialogGuard guard(*this);
+        GtkWidget* dlg = gtk_file_chooser_dialog_new("打开", GTK_WINDOW(window_), GTK_FILE_CHOOSER_ACTION_OPEN, "取消",
+                                                     GTK_RESPONSE_CANCEL, "打开", GTK_RESPONSE_ACCEPT, nullptr);
+        GtkFileChooser* fc = GTK_FILE_CHOOSER(dlg);
+        gtk_file_chooser_set_select_multiple(fc, multiple);
+        gtk_file_chooser_set_local_only(fc, TRUE);
+        for (const auto& f : filters) {
+            GtkFileFilter* ff = gtk_file_filter_new();
+            gtk_file_filter_set_name(ff, f.label.c_str());
+            for (const auto& p : f.patterns) gtk_file_filter_add_pattern(ff, any_case(p).c_str());
+            gtk_file_chooser_add_filter(fc, ff);
+        }
+        std::vector<fs::path> out;
+        if (gtk_dialog_run(GTK_DIALOG(dlg)) == GTK_RESPONSE_ACCEPT) {
+            GSList* names = gtk_file_chooser_get_filenames(fc);
+            for (GSList* n = names; n; n = n->next) {
+                out.emplace_back(static_cast<char*>(n->data));
+                g_free(n->data);
+            }
+            g_slist_free(names);
+        }
+        gtk_widget_destroy(dlg);
+        return out;
+    }
+
+    std::optional<fs::path> save_file(const std::string& suggested_name) override {
+        DialogGuard guard(*this);
+        GtkWidget* dlg = gtk_file_chooser_dialog_new("保存", GTK_WINDOW(window_), GTK_FILE_CHOOSER_ACTION_SAVE, "取消",
+                                                     GTK_RESPONSE_CANCEL, "保存", GTK_RESPONSE_ACCEPT, nullptr);
+        GtkFileChooser* fc = GTK_FILE_CHOOSER(dlg);
+        gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
+        gtk_file_chooser_set_local_only(fc, TRUE);
+        gtk_file_chooser_set_current_name(fc, suggested_name.c_str());
+        std::optional<fs::path> out;
+        if (gtk_dialog_run(GTK_DIALOG(dlg)) == GTK_RESPONSE_ACCEPT) {
+            if (char* name = gtk_file_chooser_get_filename(fc)) {
+                out = fs::path(name);
+                g_free(name);
+            }
+        }
+        gtk_widget_destroy(dlg);
+        return out;
+    }
+
+    void destroy_window(std::chrono::milliseconds delay) override {
+        g_timeout_add(static_cast<guint>(delay.count()), on_destroy_timer, this);
+    }
+
+    void open_folder(const fs::path& folder) override { show_folder(folder); }
+
+private:
+    // One file dialog at a time: the dialog's nested loop keeps serving bridge calls,
+    // and a second dialog stacked on the first would answer the wrong call.
+    struct DialogGuard {
+        GtkHost& host;
+        explicit DialogGuard(GtkHost& h) : host(h) {
+            if (host.dialog_open_) throw Error("已有一个文件对话框打开，请先关闭它");
+            host.dialog_open_ = true;
+        }
+        ~DialogGuard() { host.dialog_open_ = false; }
+        DialogGuard(const DialogGuard&) = delete;
+        DialogGuard& operator=(const DialogGuard&) = delete;
+    };
+
+    // A file inside the run directory (fragment and query ignored).
+    bool inside_root(const char* uri) const {
+        if (!uri) return false;
+        std::string u = uri;
+        if (u.rfind("file://", 0) != 0) return false;
+        u = u.substr(0, u.find_first_of("?#"));
+        char* name = g_filename_from_uri(u.c_str(), nullptr, nullptr);
+        if (!name) return false;
+        std::error_code ec;
+        fs::path p = fs::weakly_canonical(fs::path(name), ec);
+        g_free(name);
+        if (ec || !fs::is_regular_file(p, ec)) return false;
+        std::string ps = p.generic_string(), rs = root_.generic_string() + "/";
+        return ps.compare(0, rs.size(), rs) == 0;
+    }
+
+    void add_net_filter() {
+        fs::path store_dir = root_ / "filters";
+        WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(store_dir.c_str());
+        GBytes* src = g_bytes_new_static(kNetFilter, std::string(kNetFilter).size());
+        struct Wait {
+            WebKitUserContentFilter* filter = nullptr;
+            GError* error = nullptr;
+            bool done = false;
+        } wait;
+        webkit_user_content_filter_store_save(
+            store, "hj-no-network", src, nullptr,
+            [](GObject* obj, GAsyncResult* res, gpointer data) {
+                auto* w = static_cast<Wait*>(data);
+                w->filter = webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(obj), res, &w->error);
+                w->done = true;
+            },
+            &wait);
+        while (!wait.done) g_main_context_iteration(nullptr, TRUE);
+        g_bytes_unref(src);
+        g_object_unref(store);
+        if (!wait.filter) {
+            std::string msg = wait.error ? wait.error->message : "";
+            if (wait.error) g_error_free(wait.error);
+            throw Error("无法建立网络拦截规则：" + msg);
+        }
+        webkit_user_content_manager_add_filter(ucm_, wait.filter);
+        webkit_user_content_filter_unref(wait.filter);
+    }
+
+    static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+        auto* self = static_cast<GtkHost*>(data);
+        self->answer(value, reply);
+        return TRUE;
+    }
+
+    void answer(JSCValue* value, WebKitScriptMessageReply* reply) {
+        webkit_script_message_reply_ref(reply);
+        JSCContext* ctx = jsc_value_get_context(value);
+        g_object_ref(ctx);
+        unsigned long asked_in = generation_;
+        std::string nonce, error;
+        Json result;
+        try {
+            if (!view_ || !inside_root(webkit_web_view_get_uri(view_))) throw Error("只有工作目录里的页面可以调用桥接");
+            if (!jsc_value_is_string(value)) throw Error("桥接消息格式不对");
+            char* raw = jsc_value_to_string(value);
+            Json msg = Json::parse(raw, nullptr, false);
+            g_free(raw);
+            if (!msg.is_object() || !msg.contains("op") || !msg["op"].is_string() || !msg.contains("nonce") ||
+                !msg["nonce"].is_string())
+                throw Error("桥接消息格式不对");
+            nonce = msg["nonce"].get<std::string>();
+            result = handler_(msg["op"].get<std::string>(), msg.value("args", Json::array()));
+        } catch (...) {
+            error = failure_message(std::current_exception());
+            if (error.empty()) error = "桥接调用失败";
+        }
+        if (generation_ == asked_in) {
+            if (!error.empty()) {
+                webkit_script_message_reply_return_error_message(reply, error.c_str());
+            } else {
+                Json wrapped{{"nonce", nonce}, {"result", result}};
+                std::string text = wrapped.dump(-1, ' ', false, Json::error_handler_t::replace);
+                JSCValue* v = jsc_value_new_string(ctx, text.c_str());
+                webkit_script_message_reply_return_value(reply, v);
+                g_object_unref(v);
+            }
+        }
+        g_object_unref(ctx);
+        webkit_script_message_reply_unref(reply);
+    }
+
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer data) {
+        auto* self = static_cast<GtkHost*>(data);
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+            WebKitNavigationAction* nav =
+                webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(nav));
+            std::string u = uri ? uri : "";
+            bool blank = u == "about:blank" || u == "about:srcdoc";
+            if (!blank && !self->inside_root(uri)) {
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            }
+        }
+        return FALSE;
+    }
+
+    static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        // A committed load replaces the document, whoever started it.
+        if (event == WEBKIT_LOAD_COMMITTED) ++static_cast<GtkHost*>(data)->generation_;
+    }
+
+    static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+        webkit_permission_request_deny(request);
+        return TRUE;
+    }
+
+    static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+        // Only the editing entries: no reload, back, inspect or open-in-new-window.
+        GList* items = webkit_context_menu_get_items(menu);
+        std::vector<WebKitContextMenuItem*> drop;
+        for (GList* i = items; i; i = i->next) {
+            auto* item = WEBKIT_CONTEXT_MENU_ITEM(i->data);
+            auto action = webkit_context_menu_item_get_stock_action(item);
+            if (action != WEBKIT_CONTEXT_MENU_ACTION_COPY && action != WEBKIT_CONTEXT_MENU_ACTION_CUT &&
+                action != WEBKIT_CONTEXT_MENU_ACTION_PASTE && action != WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL)
+                drop.push_back(item);
+        }
+        for (auto* item : drop) webkit_context_menu_remove(menu, item);
+        return webkit_context_menu_get_n_items(menu) == 0;
+    }
+
+    static gboolean on_destroy_timer(gpointer data) {
+        auto* self = static_cast<GtkHost*>(data);
+        if (self->window_) gtk_widget_destroy(self->window_);
+        return G_SOURCE_REMOVE;
+    }
+
+    static void on_destroy(GtkWidget*, gpointer data) {
+        auto* self = static_cast<GtkHost*>(data);
+        self->window_ = nullptr;
+        self->view_ = nullptr;
+        gtk_main_quit();
+    }
+
+    GtkWidget* window_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    WebKitUserContentManager* ucm_ = nullptr;
+    BridgeHandler handler_;
+    fs::path root_;
+    bool dialog_open_ = false;
+    unsigned long generation_ = 0;
+};
+
+bool message_box(const std::string& text, const std::string& title) {
+    GtkWidget* dlg = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dlg), title.c_str());
+    gtk_dialog_run(GTK_DIALOG(dlg));
+    gtk_widget_destroy(dlg);
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Host> load_host() {
+    if (!gtk_init_check(nullptr, nullptr)) throw Error("无法连接图形界面（没有可用的显示器）");
+    hj::shell::unblock::set_message_box(message_box);
+    return std::make_unique<GtkHost>();
+}
+
+}  // namespace hj::platform::gtk

@@ -1,0 +1,15 @@
+// The window backend: one GTK window holding a WebKit web view locked to the run
+// directory, the page-side bridge `window.hjBridge`, and GTK file dialogs.
+#pragma once
+
+#include <memory>
+
+#include "platform/host.hpp"
+
+namespace hj::platform::gtk {
+
+// Loads the window host: connects to the display and installs the GTK message box for
+// the fatal handler. Throws when no display can be opened.
+std::unique_ptr<Host> load_host();
+
+}  // namespace hj::platform::gtk

@@ -1,0 +1,266 @@
+#include "shell/api.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include "audit/pipeline.hpp"
+#include "core/error.hpp"
+#include "shell/crash_log.hpp"
+#include "shell/home_page.hpp"
+#include "shell/run_dir.hpp"
+#include "workbench/case.hpp"
+#include "workbench/package_export.hpp"
+#include "workbench/views.hpp"
+
+namespace hj::shell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const Json& member(const Json& map, const char* key) {
+    if (!map.is_object() || !map.contains(key)) throw Error(std::string("案卷缺少字段「") + key + "」");
+    return map[key];
+}
+
+std::size_t count_of(const Json& v) { return v.is_array() || v.is_object() ? v.size() : 0; }
+
+// Truth value of a case member the way a reader of the case means it: absent, null,
+// false, zero, and empty text or lists are false.
+bool truthy(const Json& v) {
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_number()) return v.get<double>() != 0;
+    if (v.is_string()) return !v.get_ref<const std::string&>().empty();
+    if (v.is_array() || v.is_object()) return !v.empty();
+    return false;
+}
+
+const Json& elements(const Json& v, const char* key) {
+    if (!v.is_array() && !v.is_object()) throw Error(std::string("案卷字段「") + key + "」不是列表");
+    return v;
+}
+
+Json with_summary(Json answer, const Json& summary) {
+    for (auto it = summary.begin(); it != summary.end(); ++it) answer[it.key()] = it.value();
+    return answer;
+}
+
+Json ok() { return Json{{"ok", true}}; }
+Json cancelled() { return Json{{"cancel", true}}; }
+Json failed(const std::exception_ptr& e) { return Json{{"ok", false}, {"msg", failure_message(e)}}; }
+
+}  // namespace
+
+Json case_summary(const Json& c, const Dataset* ds, const Panels& panels, const RegressionRows& rows) {
+    Json s = Json::object();
+    s["client"] = member(c, "client");
+    s["period"] = member(c, "period");
+    s["demo"] = c.is_object() && c.contains("demo") && truthy(c["demo"]);
+    s["site"] = member(c, "site");
+    s["source"] = member(c, "source");
+    s["wps"] = count_of(member(c, "workpapers"));
+    const Json& findings = elements(member(c, "findings"), "findings");
+    s["findings"] = findings.size();
+    long long pending = 0;
+    for (const auto& f : findings) {
+        const Json& g = member(f, "grade");
+        if (g == "待核实" || g == "方向性判断") ++pending;
+    }
+    s["docs"] = count_of(member(c, "documents"));
+    s["pending"] = pending;
+    long long whole = 0;
+    double frac = 0;
+    bool all_int = true;
+    for (const auto& p : elements(member(c, "phases"), "phases")) {
+        const Json& d = member(p, "persondays");
+        if (d.is_number_integer()) whole += d.get<long long>();
+        else if (d.is_number()) { all_int = false; frac += d.get<double>(); }
+        else throw Error("案卷阶段的「persondays」不是数字");
+    }
+    if (all_int) s["persondays"] = whole;
+    else s["persondays"] = static_cast<double>(whole) + frac;
+    s["loaded"] = ds != nullptr && !ds->ledger.empty();
+    s["sheets"] = ds ? ds->ledger.size() : 0;
+    std::string tables;
+    if (ds)
+        for (const auto& [type, recs] : ds->tables) {
+            if (recs.empty()) continue;
+            if (!tables.empty()) tables += "\u3000";
+            tables += type + " " + std::to_string(recs.size()) + " 行";
+        }
+    s["tables"] = tables;
+    s["autowp"] = panels.size();
+    long long pass = 0, total = 0;
+    for (const auto& r : rows)
+        if (r.result) {
+            ++total;
+            if (*r.result) ++pass;
+        }
+    s["verify_pass"] = pass;
+    s["verify_total"] = total;
+    return s;
+}
+
+Services real_services() {
+    Services s;
+    s.load_case = [](const std::optional<fs::path>& p) { return workbench::load_case(p); };
+    s.ingest = [](const std::vector<fs::path>& paths, const std::function<void(const std::string&)>& progress,
+                  const Json& c) { return audit::ingest(paths, progress, &c); };
+    s.compute = [](const Dataset& ds, const Json& c) { return audit::compute(ds, c); };
+    s.verify = [](const Metrics& m, const Json& baseline) { return audit::verify(m, baseline); };
+    s.render_flow = [](const Json& c, const Dataset* ds, const RegressionRows& rows) {
+        return workbench::render_flow(c, ds, rows);
+    };
+    s.render_book = [](const Json& c, const Panels& panels) { return workbench::render_book(c, panels); };
+    s.export_workpapers = [](const Json& c, const fs::path& p) { workbench::export_workpapers(c, p); };
+    return s;
+}
+
+Api::Api(platform::Host& host, Services services)
+    : window_(&host), services_(std::move(services)), case_(services_.load_case(std::nullopt)) {}
+Api::~Api() = default;
+
+Json Api::case_summary() { return shell::case_summary(case_, dataset_.get(), panels_, rows_); }
+
+Json Api::clear_data() {
+    dataset_.reset();
+    panels_.clear();
+    rows_.clear();
+    metrics_ = Metrics::object();
+    return case_summary();
+}
+
+Json Api::pick_data() {
+    std::vector<fs::path> paths;
+    try {
+        paths = window_->open_files(true, {{"Excel 文件 (*.xlsx;*.xls;*.xlsm;*.csv)", {"*.xlsx", "*.xls", "*.xlsm", "*.csv"}},
+                                           {"所有文件 (*.*)", {"*"}}});
+        if (paths.empty()) return with_summary(cancelled(), case_summary());
+        // Each result is kept as soon as its step is done; a later failure leaves it.
+        dataset_ = std::make_unique<Dataset>(services_.ingest(paths, [](const std::string& line) { log(line); }, case_));
+        auto [panels, metrics] = services_.compute(*dataset_, case_);
+        panels_ = std::move(panels);
+        metrics_ = std::move(metrics);
+        bool demo = case_.contains("demo") && truthy(case_["demo"]);
+        const Json baseline = case_.contains("baseline") && case_["baseline"].is_object() ? case_["baseline"] : Json::object();
+        rows_ = demo ? RegressionRows{} : services_.verify(metrics_, baseline);
+        return with_summary(ok(), case_summary());
+    } catch (...) {
+        auto e = std::current_exception();
+        log("pick_data 失败", e);
+        return with_summary(failed(e), case_summary());
+    }
+}
+
+Json Api::pick_case() {
+    try {
+        auto paths = window_->open_files(false, {{"案卷文件 (*.json)", {"*.json"}}});
+        if (!paths.empty()) {
+            Json next = services_.load_case(paths.front());
+            // A case the summary cannot read would leave every page broken; keep the
+            // current one instead.
+            shell::case_summary(next, nullptr, {}, {});
+            case_ = std::move(next);
+        }
+    } catch (...) {
+        log("pick_case 失败", std::current_exception());
+    }
+    return case_summary();
+}
+
+Json Api::open_view(const std::string& name) {
+    try {
+        bool book = name == "book";
+        std::string page = book ? services_.render_book(case_, panels_) : services_.render_flow(case_, dataset_.get(), rows_);
+        fs::path path = write_page(book ? "view_book.html" : "view_flow.html", page);
+        window_->load_url(file_url(path));
+        return ok();
+    } catch (...) {
+        auto e = std::current_exception();
+        log("open_view(" + name + ") 失败", e);
+        return failed(e);
+    }
+}
+
+Json Api::go_home() {
+    window_->load_url(file_url(write_page("home.html", home_html())));
+    return ok();
+}
+
+Json Api::export_html(const std::string& html) {
+    try {
+        auto path = window_->save_file("内审报告.html");
+        if (!path) return cancelled();
+        write_text(*path, html);
+        return Json{{"ok", true}, {"path", path->string()}};
+    } catch (...) {
+        auto e = std::current_exception();
+        log("export_html 失败", e);
+        return failed(e);
+    }
+}
+
+Json Api::export_workpapers() {
+    try {
+        const Json& shortname = member(case_, "short");
+        std::string name = (shortname.is_string() ? shortname.get<std::string>() : shortname.dump()) + "内审底稿包.xlsx";
+        auto path = window_->save_file(name);
+        if (!path) return cancelled();
+        services_.export_workpapers(case_, *path);
+        return Json{{"ok", true}, {"path", path->string()}};
+    } catch (...) {
+        auto e = std::current_exception();
+        log("export_workpapers 失败", e);
+        return failed(e);
+    }
+}
+
+Json Api::open_folder(const std::string& path) {
+    try {
+        std::error_code ec;
+        fs::path p(path);
+        window_->open_folder(fs::is_directory(p, ec) ? p : p.parent_path());
+    } catch (...) {
+        log("open_folder 失败", std::current_exception());
+    }
+    return ok();
+}
+
+Json Api::open_run_dir() { return open_folder(run_dir().string()); }
+
+Json Api::quit_app() {
+    window_->destroy_window(std::chrono::milliseconds(100));
+    return ok();
+}
+
+const std::vector<std::string>& bridge_operations() {
+    static const std::vector<std::string> ops = {"case_summary", "clear_data",   "export_html", "export_workpapers",
+                                                 "go_home",      "open_folder",  "open_run_dir", "open_view",
+                                                 "pick_case",    "pick_data",    "quit_app"};
+    return ops;
+}
+
+Json dispatch(Api& api, const std::string& op, const Json& args) {
+    const Json& a = args.is_array() ? args : Json::array();
+    auto text_arg = [&]() -> std::string {
+        if (a.size() != 1 || !a[0].is_string()) throw Error("操作 " + op + " 需要一个文本参数");
+        return a[0].get<std::string>();
+    };
+    auto no_arg = [&]() {
+        if (!a.empty()) throw Error("操作 " + op + " 不接受参数");
+    };
+    if (op == "case_summary") return no_arg(), api.case_summary();
+    if (op == "clear_data") return no_arg(), api.clear_data();
+    if (op == "export_html") return api.export_html(text_arg());
+    if (op == "export_workpapers") return no_arg(), api.export_workpapers();
+    if (op == "go_home") return no_arg(), api.go_home();
+    if (op == "open_folder") return api.open_folder(text_arg());
+    if (op == "open_run_dir") return no_arg(), api.open_run_dir();
+    if (op == "open_view") return api.open_view(text_arg());
+    if (op == "pick_case") return no_arg(), api.pick_case();
+    if (op == "pick_data") return no_arg(), api.pick_data();
+    if (op == "quit_app") return no_arg(), api.quit_app();
+    throw Error("未知的桥接操作：" + op);
+}
+
+}  // namespace hj::shell

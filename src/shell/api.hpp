@@ -1,0 +1,75 @@
+// The bridge object: the run-time state of one session (current case, last data load,
+// computed panels, metrics, regression rows) and the eleven operations the pages call.
+// Every operation answers a result map; `dispatch` routes a page's call by name.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/dataset.hpp"
+#include "core/json.hpp"
+#include "platform/host.hpp"
+
+namespace hj::shell {
+
+// What the bridge asks of the other subsystems; the defaults are the real ones, tests
+// put fakes in their place.
+struct Services {
+    std::function<Json(const std::optional<std::filesystem::path>&)> load_case;
+    std::function<Dataset(const std::vector<std::filesystem::path>&, const std::function<void(const std::string&)>&,
+                          const Json&)>
+        ingest;
+    std::function<std::pair<Panels, Metrics>(const Dataset&, const Json&)> compute;
+    std::function<RegressionRows(const Metrics&, const Json&)> verify;
+    std::function<std::string(const Json&, const Dataset*, const RegressionRows&)> render_flow;
+    std::function<std::string(const Json&, const Panels&)> render_book;
+    std::function<void(const Json&, const std::filesystem::path&)> export_workpapers;
+};
+Services real_services();
+
+class Api {
+public:
+    // Loads the built-in demonstration case (throws when it cannot be read); host gives
+    // the window, its dialogs and the file manager.
+    explicit Api(platform::Host& host, Services services = real_services());
+    ~Api();
+
+    Json case_summary();
+    Json clear_data();
+    Json export_html(const std::string& html);
+    Json export_workpapers();
+    Json go_home();
+    Json open_folder(const std::string& path);
+    Json open_run_dir();
+    Json open_view(const std::string& name);
+    Json pick_case();
+    Json pick_data();
+    Json quit_app();
+
+private:
+    platform::Host* window_;
+    Services services_;
+    Json case_;
+    std::unique_ptr<Dataset> dataset_;
+    Panels panels_;
+    Metrics metrics_ = Metrics::object();
+    RegressionRows rows_;
+};
+
+// The operations a page may call, in ascending name order.
+const std::vector<std::string>& bridge_operations();
+
+// Calls an operation by name with the page's argument list. Throws (the page's promise
+// is rejected) for an unknown operation or arguments that do not fit it.
+Json dispatch(Api& api, const std::string& op, const Json& args);
+
+// The case summary of a case and the last load (16 keys); throws when the case lacks a
+// member the summary reads.
+Json case_summary(const Json& case_map, const Dataset* dataset, const Panels& panels, const RegressionRows& rows);
+
+}  // namespace hj::shell

@@ -1,0 +1,31 @@
+// The windowed start of the program, in its fixed order: streams, run directory and
+// zone marks before the window host is loaded; then the bridge, the home page, the
+// window and its loop. Failures before the window exists end in the fatal handler.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host.hpp"
+
+namespace hj::shell {
+
+using HostLoader = std::function<std::unique_ptr<platform::Host>()>;
+
+// The window title: product name, blank, "v" and the version.
+std::string window_title();
+
+// Runs the program with its command-line arguments (batch flags already handled) and
+// returns the exit status: 0 when the window has closed. Ends the process with status
+// 1 through the fatal handler when the host cannot be loaded or its loop cannot start.
+//
+// `--bridge-log PATH` (for the window tests) appends every bridge call and its answer
+// to PATH; without it nothing is recorded.
+int start(const std::vector<std::string>& args, const HostLoader& load_host);
+
+// Steps from the bridge to the end of the window loop, on an already loaded host.
+int run_window(platform::Host& host, const std::string& bridge_log = "");
+
+}  // namespace hj::shell

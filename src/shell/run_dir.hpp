@@ -1,0 +1,33 @@
+// The run directory: the one folder every file of the shell's own goes to (pages, crash
+// log, self-test report), the page writer and the file URL the window loads pages by.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace hj::shell {
+
+// Prepares the run directory below base for the user uid and returns it: "hengjian",
+// created with mode 0700, reused only when it is a real folder (not a symbolic link)
+// owned by uid; otherwise "hengjian-<uid>" under the same rule. Throws when neither
+// can be had. A shared temporary folder lets any user plant a folder or link there.
+std::filesystem::path prepare_run_dir(const std::filesystem::path& base, uid_t uid);
+
+// The process's run directory, prepared below the temporary-files folder on first use.
+const std::filesystem::path& run_dir();
+// Points the process at another run directory (tests, the self-test fixture runs).
+void use_run_dir(const std::filesystem::path& dir);
+
+// Writes text as UTF-8 to a file of the run directory, replacing it whole; returns its
+// full path. Throws with the file's name when it cannot be written.
+std::filesystem::path write_page(const std::string& name, std::string_view text);
+// Writes text to any path, replacing it whole (export of a page).
+void write_text(const std::filesystem::path& path, std::string_view text);
+
+// The file URI of an absolute path: "file://" and the path with every byte outside the
+// unreserved set (and "/") percent-encoded, so non-ASCII folder names survive.
+std::string file_url(const std::filesystem::path& path);
+
+}  // namespace hj::shell

@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "cells.hpp"
+#include "intake/adapters.hpp"
+
+using namespace hj;
+using namespace hj::intake;
+using namespace hj::testing;
+
+namespace {
+
+// Restores the process-wide schema table after a test that adds aliases.
+struct SchemaGuard {
+    std::vector<Schema> saved = SCHEMAS();
+    ~SchemaGuard() { SCHEMAS() = saved; }
+};
+
+const ColumnAssignment* find(const FieldMapping& m, const std::string& field) {
+    for (const auto& [f, a] : m.mapping)
+        if (f == field) return &a;
+    return nullptr;
+}
+
+std::vector<std::string> fields_of(const FieldMapping& m) {
+    std::vector<std::string> out;
+    for (const auto& [f, a] : m.mapping) out.push_back(f);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+const Candidate& candidate(const Detection& d, const std::string& type) {
+    for (const Candidate& c : d.candidates)
+        if (c.type == type) return c;
+    throw std::runtime_error("no candidate " + type);
+}
+
+Rows invoice_rows() {
+    return {{T("发票代码"), T("发票号码"), T("开票日期"), T("购买方名称"), T("销方名称"), T("金额"), T("税率"), T("税额")},
+            {T("044001900111"), T("12345678"), DT(2023, 1, 5), T("甲公司"), T("乙公司"), F(1000.0), F(0.13), F(130.0)},
+            {T("044001900112"), T("12345679"), DT(2023, 1, 6), T("甲公司"), T("丙公司"), F(2000.0), F(0.13), F(260.0)},
+            {T("044001900113"), T("12345680"), DT(2023, 1, 7), T("丁公司"), T("乙公司"), F(500.0), F(0.06), F(30.0)}};
+}
+
+Rows ledger_rows(const char* a, const char* b, const char* c) {
+    return {{T("科目"), T("借方"), T("贷方")}, {T(a), F(100.0), N}, {T(b), N, F(100.0)}, {T(c), F(5.5), F(5.5)}};
+}
+
+}  // namespace
+
+TEST(Schemas, NineTypesInTieBreakOrderEachWithMoney) {
+    const std::vector<std::string> want = {"发票明细", "银行对账单", "科目余额表", "销售明细", "应收账龄",
+                                           "工资表",   "库存表",     "财务报表",   "凭证序时簿"};
+    std::vector<std::string> got;
+    std::size_t fields = 0;
+    for (const Schema& s : SCHEMAS()) {
+        got.push_back(s.name);
+        fields += s.fields.size();
+        EXPECT_TRUE(std::any_of(s.fields.begin(), s.fields.end(), [](auto& f) { return f.type == "num"; })) << s.name;
+        for (const std::string& sig : s.sig) {
+            Schema copy = s;
+            EXPECT_NE(find_field(copy, sig), nullptr) << s.name << " " << sig;
+        }
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(fields, 61u);
+}
+
+TEST(Schemas, AddedAliasesGoInFrontOnceAndAreNoHeaderWords) {
+    SchemaGuard guard;
+    const std::size_t words = header_words().size();
+    EXPECT_EQ(prepend_aliases("发票明细", "amount", {"不含税金额", "金额", "不含税金额"}), 1);
+    EXPECT_EQ(prepend_aliases("发票明细", "amount", {"不含税金额"}), 0);
+    EXPECT_EQ(prepend_aliases("发票明细", "no_such_field", {"x"}), 0);
+    EXPECT_EQ(prepend_aliases("no_such_type", "amount", {"x"}), 0);
+    EXPECT_EQ(find_field(*find_schema("发票明细"), "amount")->aliases,
+              (std::vector<std::string>{"不含税金额", "金额", "价税合计", "合计金额"}));
+    EXPECT_EQ(header_words().size(), words);
+    EXPECT_EQ(std::count(header_words().begin(), header_words().end(), "不含税金额"), 0);
+}
+
+TEST(Match, ExactBeatsContainmentAndScoresRoundHalfEven) {
+    const auto& inv = find_schema("发票明细")->fields;
+    EXPECT_EQ(detail::match("不含税金额", inv), (std::vector<std::pair<std::string, double>>{{"amount", 0.3}}));
+    EXPECT_EQ(detail::match("金额", inv), (std::vector<std::pair<std::string, double>>{{"amount", 1.0}}));
+    EXPECT_TRUE(detail::match("", inv).empty());
+    EXPECT_TRUE(detail::match(" （ ） ", inv).empty());
+    // 税率 is exact for taxrate and contained in nothing else; a longer label keeps field order on ties.
+    auto m = detail::match("单价数量", inv);
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(m[0].first, "qty");
+    EXPECT_EQ(m[1].first, "price");
+    EXPECT_DOUBLE_EQ(m[0].second, 0.375);
+
+    // 0.75 x 5 / 6 is exactly 0.625, a tie that goes to the even 0.62.
+    struct Case {
+        double in, want;
+    };
+    const std::vector<Case> cases = {{0.75 * 5 / 6, 0.62}, {0.375, 0.38}, {0.125, 0.12}, {0.635, 0.64},
+                                     {0.3, 0.3},           {1.0, 1.0},    {0.55, 0.55},  {0.85 * 0.75 * 2 / 3, 0.42}};  // 0.42499999... in binary
+    expect_table(cases.size(), [&](std::size_t i) { return differs(detail::round2(cases[i].in), cases[i].want); });
+
+    Rows rows = {{T("购买方名称1"), T("销方名称"), T("金额")}, {T("甲"), T("乙"), F(1.0)}};
+    FieldMapping fm = map_schema(rows, *find_schema("发票明细"));
+    ASSERT_NE(find(fm, "buyer"), nullptr);
+    EXPECT_EQ(find(fm, "buyer")->conf, 0.62);
+    EXPECT_EQ(find(fm, "buyer")->level, "medium");
+}
+
+TEST(Match, IdentifierAndDirectionHeadersAreKeptOffFigures) {
+    EXPECT_TRUE(detail::is_id_header("身份证号"));
+    EXPECT_TRUE(detail::is_id_header("对方 账号"));
+    EXPECT_FALSE(detail::is_id_header("金额"));
+    EXPECT_TRUE(detail::is_direction_header("收入金额"));
+    EXPECT_FALSE(detail::is_direction_header("交易金额"));
+
+    Schema s{"t", {}, {}, {{"idno", {"身份证号"}, "num"}, {"name", {"姓名"}, "text"}, {"amount", {"收入金额"}, "num"}}};
+    Rows rows = {{T("姓名"), T("身份证号"), T("收入金额")}, {T("张三"), I(110101199001011234), F(5.0)}};
+    FieldMapping fm = map_schema(rows, s);
+    EXPECT_EQ(fields_of(fm), (std::vector<std::string>{"name"}));
+}
+
+TEST(MapSchema, ConfidenceFollowsTheColumnType) {
+    // 不含税金额 against the generic 金额 scores 0.3: kept only when the column holds figures.
+    struct Case {
+        Cell value;
+        bool mapped;
+    };
+    const std::vector<Case> cases = {{F(100.0), true}, {T("abc"), false}, {N, false}};
+    expect_table(cases.size(), [&](std::size_t i) {
+        Rows rows = {{T("发票号码"), T("购买方名称"), T("不含税金额")}, {T("No1"), T("甲"), cases[i].value}};
+        const ColumnAssignment* a = find(map_schema(rows, *find_schema("发票明细")), "amount");
+        if ((a != nullptr) != cases[i].mapped) return std::string("amount mapped: ") + (a ? "yes" : "no");
+        if (a && (a->conf != 0.3 || a->level != "low")) return "conf " + std::to_string(a->conf) + " " + a->level;
+        return std::string();
+    });
+
+    SchemaGuard guard;
+    prepend_aliases("发票明细", "amount", {"不含税金额"});
+    Rows rows = {{T("发票号码"), T("购买方名称"), T("不含税金额")}, {T("No1"), T("甲"), N}};
+    const ColumnAssignment* a = find(map_schema(rows, *find_schema("发票明细")), "amount");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->conf, 0.85);
+    EXPECT_EQ(a->level, "high");
+}
+
+TEST(DetectType, InvoiceList) {
+    Detection d = detect_type(invoice_rows(), "发票.xlsx Sheet1");
+    ASSERT_TRUE(d.type.has_value());
+    EXPECT_EQ(*d.type, "发票明细");
+    const Candidate& c = candidate(d, "发票明细");
+    EXPECT_EQ(c.sig_hit, 4);
+    EXPECT_EQ(c.ctx, 2);
+    EXPECT_EQ(c.n, 7);
+    EXPECT_EQ(d.mapping.header_row, 0);
+    EXPECT_EQ(d.mapping.data_start, 1);
+    for (const char* f : {"date", "buyer", "seller", "amount", "taxrate", "tax"}) {
+        const ColumnAssignment* a = find(d.mapping, f);
+        ASSERT_NE(a, nullptr) << f;
+        EXPECT_EQ(a->conf, 1.0) << f;
+        EXPECT_EQ(a->level, "high") << f;
+    }
+    const ColumnAssignment* no = find(d.mapping, "invoice_no");
+    ASSERT_NE(no, nullptr);
+    EXPECT_EQ(no->col, 0);
+    EXPECT_EQ(no->header, "发票代码");
+    EXPECT_EQ(no->conf, 0.55);
+    EXPECT_EQ(no->level, "medium");
+    // Assignments come highest confidence first.
+    EXPECT_EQ(d.mapping.mapping.back().first, "invoice_no");
+}
+
+TEST(DetectType, BankStatementKeepsDirectionsOffAmount) {
+    Rows rows = {{T("交易日期"), T("摘要"), T("收入金额"), T("支出金额"), T("余额"), T("对方户名")},
+                 {DT(2023, 1, 5), T("货款"), F(100.0), N, F(1100.0), T("甲公司")},
+                 {DT(2023, 1, 6), T("付款"), N, F(50.0), F(1050.0), T("乙公司")}};
+    Detection d = detect_type(rows, "流水.xls Sheet1");
+    ASSERT_TRUE(d.type.has_value());
+    EXPECT_EQ(*d.type, "银行对账单");
+    EXPECT_EQ(fields_of(d.mapping),
+              (std::vector<std::string>{"balance", "bank_date", "counterparty", "credit", "debit", "summary"}));
+    for (const auto& [f, a] : d.mapping.mapping) EXPECT_EQ(a.conf, 1.0) << f;
+    EXPECT_EQ(find(d.mapping, "credit")->header, "收入金额");
+    EXPECT_EQ(find(d.mapping, "debit")->header, "支出金额");
+}
+
+TEST(DetectType, AcceptanceAndTieBreaks) {
+    struct Case {
+        const char* what;
+        Rows rows;
+        const char* context;
+        const char* type;  // nullptr: none
+        const char* best;  // the best candidate, whose mapping is returned
+        std::vector<std::string> fields;
+    };
+    const std::vector<Case> cases = {
+        {"payroll without figures",
+         {{T("姓名"), T("部门"), T("电话")}, {T("张三"), T("财务"), T("13800000000")}, {T("李四"), T("行政"), T("13900000000")}},
+         "a.xlsx Sheet1",
+         nullptr,
+         "工资表",
+         {"emp_name"}},
+        {"inventory wins on two signature fields",
+         {{T("品名"), T("数量"), T("单价"), T("金额")}, {T("钢材"), F(10), F(2.5), F(25)}, {T("铝材"), F(4), F(3), F(12)}},
+         "a.xlsx Sheet1",
+         "库存表",
+         "库存表",
+         {"inv_amount", "inv_cost", "inv_product", "inv_qty"}},
+        {"a bank word in the data is not enough",
+         ledger_rows("银行存款", "应收账款", "库存现金"),
+         "a.xlsx Sheet1",
+         nullptr,
+         "银行对账单",
+         {"credit", "debit"}},
+        {"a voucher file name is",
+         ledger_rows("银行存款", "应收账款", "库存现金"),
+         "凭证.xlsx Sheet1",
+         "凭证序时簿",
+         "凭证序时簿",
+         {"credit_amt", "debit_amt", "subject"}},
+        {"equal scores go to the earlier type, which is then rejected",
+         ledger_rows("管理费用", "应付账款", "原材料"),
+         "a.xlsx Sheet1",
+         nullptr,
+         "科目余额表",
+         {"credit_amt", "debit_amt", "subj_name"}},
+    };
+    expect_table(cases.size(), [&](std::size_t i) {
+        const Case& c = cases[i];
+        Detection d = detect_type(c.rows, c.context);
+        std::string why = differs(d.type.value_or("none"), std::string(c.type ? c.type : "none"));
+        if (why.empty()) why = differs(fields_of(d.mapping), c.fields);
+        if (why.empty()) why = differs(fields_of(d.mapping), fields_of(candidate(d, c.best).res));
+        return why.empty() ? why : std::string(c.what) + ": " + why;
+    });
+
+    Detection bank = detect_type(cases[2].rows, cases[2].context);
+    const Candidate& b = candidate(bank, "银行对账单");
+    EXPECT_EQ(b.sig_hit, 0);
+    EXPECT_GT(b.ctx, 0);
+    EXPECT_EQ(b.n, 2);
+    Detection payroll = detect_type(cases[0].rows, cases[0].context);
+    for (const Candidate& c : payroll.candidates) EXPECT_TRUE(c.no_money) << c.type;
+}
+
+TEST(DetectType, NoHeaderMeansNothing) {
+    Rows rows = {{T("说明")}, {}, {T("某公司")}};
+    Detection d = detect_type(rows, "发票.xlsx Sheet1");
+    EXPECT_FALSE(d.type.has_value());
+    EXPECT_EQ(d.mapping.header_row, -1);
+    EXPECT_EQ(d.mapping.data_start, -1);
+    EXPECT_TRUE(d.mapping.mapping.empty());
+    ASSERT_EQ(d.candidates.size(), 9u);
+    for (const Candidate& c : d.candidates) EXPECT_TRUE(c.no_money) << c.type;
+    EXPECT_TRUE(records(rows, d.mapping).empty());
+    EXPECT_FALSE(detect_type(Rows{}).type.has_value());
+}
+
+TEST(TotalRow, LabelsOfTotalsAndCarriedBalances) {
+    struct Case {
+        Row row;
+        bool want;
+    };
+    const std::vector<Case> cases = {
+        {{T("合计")}, true},
+        {{N, T("本月合计"), F(1.0)}, true},
+        {{T("期末余额")}, true},
+        {{T("总 计")}, true},
+        {{T("总\u3000计")}, true},
+        {{T("小计 ")}, true},
+        {{T("年度结转")}, true},
+        {{T("上年累计")}, true},
+        {{T("x"), T(" 本期 合计 ")}, true},
+        {{T("合计：")}, false},
+        {{T("本年累计数")}, false},
+        {{T("期末")}, false},
+        {{T("本期本年合计")}, false},
+        {{T("货款合计")}, false},
+        {{T("这是一段很长的说明合计")}, false},
+        {{I(1), F(2.5), B(true), DT(2023, 1, 1)}, false},
+        {{}, false},
+        {{T("   ")}, false},
+    };
+    expect_table(cases.size(), [&](std::size_t i) { return differs(is_total_row(cases[i].row), cases[i].want); });
+}
+
+TEST(Records, RowsBelowTheHeader) {
+    Rows rows = {{T("公司名称"), N, N},
+                 {T("姓名"), T("部门"), T("应发工资")},
+                 {T("张三"), T("财务"), F(8000.0)},
+                 {N, T("只有部门"), N},  // mapped cells empty: dropped although another column holds data
+                 {T("李四")},            // short row: null for the fields it does not reach
+                 {T("合计"), N, F(8000.0)},
+                 {T("姓名"), T("部门"), T("应发工资")},  // a repeated header is a record like any other
+                 {T(""), N, T("")}};
+    Detection d = detect_type(rows, "工资.xlsx Sheet1");
+    ASSERT_EQ(d.type.value_or(""), "工资表");
+    EXPECT_EQ(d.mapping.header_row, 1);
+    std::vector<Record> recs = records(rows, d.mapping);
+    ASSERT_EQ(recs.size(), 3u);
+    EXPECT_EQ(recs[0].get("emp_name"), T("张三"));
+    EXPECT_EQ(recs[0].get("salary"), F(8000.0));
+    EXPECT_EQ(recs[0].fields.size(), d.mapping.mapping.size());
+    EXPECT_EQ(recs[0].fields[0].first, d.mapping.mapping[0].first);
+    EXPECT_TRUE(recs[1].has("salary"));
+    EXPECT_TRUE(is_null(recs[1].get("salary")));
+    EXPECT_EQ(recs[2].get("salary"), T("应发工资"));
+
+    EXPECT_EQ(records(rows, d.mapping, true).size(), 4u);
+    FieldMapping none;
+    EXPECT_TRUE(records(rows, none).empty());
+}

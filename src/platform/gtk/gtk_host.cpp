@@ -103,7 +103,10 @@ public:
             "enable-mediasource", FALSE, "enable-encrypted-media", FALSE, "javascript-can-open-windows-automatically",
             FALSE, "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
             "enable-page-cache", FALSE, "enable-developer-extras", FALSE, "enable-back-forward-navigation-gestures",
-            FALSE, nullptr);
+            FALSE,
+            // Static document pages: software painting starts sooner and spares the GPU
+            // process' memory, and it paints where no GPU is (remote and virtual displays).
+            "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
         view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager", ucm_,
                                              "settings", settings, nullptr));
         g_object_unref(settings);

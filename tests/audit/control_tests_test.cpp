@@ -8,11 +8,7 @@ using namespace hj::testing;
 
 namespace {
 
-Record line(const std::string& seller, double amt, int y, int m, const char* product = "钢材") {
-    return rec({{"seller", Cell{seller}}, {"amount", amount(amt)}, {"date", day(y, m, 15)}, {"product", txt(product)}});
-}
-
-const Json kCase = {{"client", "甲公司"}, {"period", "2023"}};
+const Json& kCase = seed_case();
 
 audit::PartyLookup related(const std::string& name) { return lookup({{name, "confirmed"}}); }
 
@@ -20,10 +16,10 @@ audit::PartyLookup related(const std::string& name) { return lookup({{name, "con
 
 TEST(WpK04, RowsNumberedWithProductsBadgesAndLabels) {
     Table t;
-    for (int i = 0; i < 12; ++i) t.push_back(line("供应商" + std::to_string(i), 1000 * (i + 1), 2023, 1));
-    t.push_back(line("供应商11", 1, 2023, 1, "C料"));
-    t.push_back(line("供应商11", 1, 2023, 1, "A料"));
-    t.push_back(line("供应商11", 1, 2023, 1, "B料"));
+    for (int i = 0; i < 12; ++i) t.push_back(purchase("供应商" + std::to_string(i), 1000 * (i + 1), 2023, 1));
+    t.push_back(purchase("供应商11", 1, 2023, 1, "C料"));
+    t.push_back(purchase("供应商11", 1, 2023, 1, "A料"));
+    t.push_back(purchase("供应商11", 1, 2023, 1, "B料"));
     audit::SampleSettings st;
     st.quote_at = 10000;
     audit::Sample s = audit::purchase_sample(t, related("供应商11"), kCase, st);
@@ -51,7 +47,7 @@ TEST(WpK04, RowsNumberedWithProductsBadgesAndLabels) {
 }
 
 TEST(WpK04, WithoutQuoteAmountEveryBatchIsBelow) {
-    audit::Sample s = audit::purchase_sample({line("甲", 900000, 2023, 1)}, lookup(), kCase, audit::SampleSettings{});
+    audit::Sample s = audit::purchase_sample({purchase("甲", 900000, 2023, 1)}, lookup(), kCase, audit::SampleSettings{});
     Panel p = audit::wp_k04(s);
     EXPECT_EQ(body_rows(p.html)[0][6], "<span class=\"gb g-out\">档下</span>");
     EXPECT_NE(p.html.find("总体中达到应比价档（≥  元）的共 <b>0</b> 个批次 / <b>0.00</b> 元"), std::string::npos);
@@ -59,7 +55,7 @@ TEST(WpK04, WithoutQuoteAmountEveryBatchIsBelow) {
 
 TEST(ControlTests, CountsAgreeAndEmptySampleWorks) {
     Table t;
-    for (int i = 0; i < 30; ++i) t.push_back(line("供应商" + std::to_string(i), 100 + i, 2023, 1 + i % 12));
+    for (int i = 0; i < 30; ++i) t.push_back(purchase("供应商" + std::to_string(i), 100 + i, 2023, 1 + i % 12));
     t.push_back(rec({{"amount", amount(5)}}));  // no seller, no date
     for (const Table& lines : {t, Table{}}) {
         audit::Sample s = audit::purchase_sample(lines, lookup(), kCase, audit::SampleSettings{});
@@ -99,8 +95,8 @@ TEST(WpK05, Attributes) {
 
 TEST(WpK03, SuppliersWithDatesAndCut) {
     Table t;
-    for (int i = 0; i < 85; ++i) t.push_back(line("供应商" + std::to_string(i), 100 + i, 2023, 1));
-    t.push_back(line("供应商84(简称)", 1, 2022, 12));
+    for (int i = 0; i < 85; ++i) t.push_back(purchase("供应商" + std::to_string(i), 100 + i, 2023, 1));
+    t.push_back(purchase("供应商84(简称)", 1, 2022, 12));
     t.push_back(rec({{"seller", txt("供应商84")}, {"amount", txt("n/a")}, {"date", day(2024, 2, 1)}}));
     t.push_back(rec({{"seller", txt("  ")}, {"amount", amount(1e9)}}));  // no seller name: left out
     Panel p = audit::wp_k03(t, related("供应商84(简称)"));
@@ -113,7 +109,7 @@ TEST(WpK03, SuppliersWithDatesAndCut) {
               "");
     EXPECT_EQ(rows[1][1], "<span class=\"\">第三方</span>");
     EXPECT_NE(p.html.find("发票对手方共 <b>85</b> 家，表内只列金额最大的 80 家，完整清单请导出底稿包。"), std::string::npos);
-    EXPECT_NE(audit::wp_k03({line("甲", 1, 2023, 1)}, lookup()).html.find("发票对手方共 <b>1</b> 家。<br>"), std::string::npos);
+    EXPECT_NE(audit::wp_k03({purchase("甲", 1, 2023, 1)}, lookup()).html.find("发票对手方共 <b>1</b> 家。<br>"), std::string::npos);
 }
 
 TEST(WpK07, BankStatementChangesTheMissingList) {

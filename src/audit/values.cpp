@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/text.hpp"
+#include "entities/entity.hpp"
 
 namespace hj::audit {
 
@@ -132,5 +133,15 @@ std::optional<Date> date(const Cell& v) {
 }
 
 std::string norm_name(const Cell& v) { return text::remove_space(cell_text(v)); }
+
+std::string key(const Cell& name) {
+    std::string k = entities::entity_key(name);
+    return k.empty() ? norm_name(name) : k;
+}
+
+std::string q(const std::optional<Date>& d) {
+    if (!d) return "";
+    return std::to_string(d->year) + "Q" + std::to_string((d->month - 1) / 3 + 1);
+}
 
 }  // namespace hj::audit

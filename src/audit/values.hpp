@@ -18,4 +18,10 @@ std::optional<Date> date(const Cell& v);
 // The value's text with all white space (U+3000 included) removed.
 std::string norm_name(const Cell& v);
 
+// Counterparty grouping key: the matching key of the name, or the name without white
+// space when the matching key is empty.
+std::string key(const Cell& name);
+// Quarter label "2023Q2"; empty for an absent date.
+std::string q(const std::optional<Date>& d);
+
 }  // namespace hj::audit

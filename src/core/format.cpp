@@ -99,13 +99,14 @@ std::string esc(std::string_view s) {
 }
 std::string esc(const char* s) { return s ? esc(std::string_view(s)) : std::string(); }
 std::string esc(const std::string& s) { return esc(std::string_view(s)); }
-std::string esc(const Json& v) {
+std::string plain_text(const Json& v) {
     if (v.is_null()) return {};
-    if (v.is_string()) return esc(v.get_ref<const std::string&>());
-    if (v.is_number_float()) return esc(float_text(v.get<double>()));
+    if (v.is_string()) return v.get_ref<const std::string&>();
+    if (v.is_number_float()) return float_text(v.get<double>());
     if (v.is_boolean()) return v.get<bool>() ? "True" : "False";
-    return esc(v.dump());
+    return v.dump();
 }
+std::string esc(const Json& v) { return esc(plain_text(v)); }
 std::string esc(const Cell& v) { return esc(cell_text(v)); }
 
 std::string fmt(double x) { return grouped(x, 2); }

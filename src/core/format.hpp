@@ -17,6 +17,10 @@ std::string esc(std::string_view s);
 std::string esc(const char* s);
 std::string esc(const std::string& s);
 std::string esc(const Json& v);   // null gives ""; a number its text form
+
+// The text form of a case value: a text unchanged, null "", a number as written
+// ("5", "2.5"), a boolean "True"/"False", a list or map as JSON.
+std::string plain_text(const Json& v);
 std::string esc(const Cell& v);
 
 // Two decimals with "," grouping: 1234567.891 -> "1,234,567.89"; a text holding a

@@ -268,6 +268,7 @@ Detection detect_type(std::span<const Row> rows, std::string_view context) {
         d.candidates.push_back(std::move(c));
     }
     if (d.candidates.empty()) return d;
+    d.best = best;
     const Candidate& b = d.candidates[best];
     if (!b.no_money && (b.sig_hit >= 2 || (b.sig_hit >= 1 && b.ctx >= 1))) d.type = b.type;
     d.mapping = b.res;
@@ -290,6 +291,7 @@ std::vector<Record> records(std::span<const Row> rows, const FieldMapping& mappi
     std::vector<std::size_t> cols;
     cols.reserve(m.size());
     for (const auto& [field, a] : m) cols.push_back(static_cast<std::size_t>(std::max(a.col, 0)));
+    out.reserve(rows.size() - std::min(rows.size(), static_cast<std::size_t>(mapping.header_row) + 1));
     for (std::size_t r = static_cast<std::size_t>(mapping.header_row) + 1; r < rows.size(); ++r) {
         const Row& row = rows[r];
         if (!keep_totals && is_total_row(row)) continue;

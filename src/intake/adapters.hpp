@@ -46,6 +46,7 @@ struct Detection {
     std::optional<std::string> type;    // none when the best candidate was not accepted
     FieldMapping mapping;               // the best candidate's, even when not accepted
     std::vector<Candidate> candidates;  // every report type, in schema-table order
+    std::size_t best = 0;               // index of the best candidate
 };
 
 // The sheet's columns mapped onto one schema.

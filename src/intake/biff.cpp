@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "intake/le_bytes.hpp"
+
 #include "intake/codepage.hpp"
 
 namespace hj::intake::biff {
 
 namespace {
+
+using le::u16;
+using le::f64;
+using le::u32;
 
 // Record types.
 constexpr std::uint16_t kFormula = 0x0006;
@@ -35,21 +41,6 @@ constexpr std::uint16_t kBofOld[] = {0x0009, 0x0209, 0x0409};
 constexpr std::uint16_t kBiff8 = 0x0600;
 constexpr std::uint16_t kBiff5 = 0x0500;
 constexpr std::uint16_t kCodepageUtf16 = 1200;
-
-std::uint16_t u16(std::string_view b, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
-}
-
-std::uint32_t u32(std::string_view b, std::size_t at) {
-    return static_cast<std::uint32_t>(u16(b, at)) | static_cast<std::uint32_t>(u16(b, at + 2)) << 16;
-}
-
-double f64(std::string_view b, std::size_t at) {
-    std::uint64_t bits = static_cast<std::uint64_t>(u32(b, at)) | static_cast<std::uint64_t>(u32(b, at + 4)) << 32;
-    double d;
-    std::memcpy(&d, &bits, sizeof d);
-    return d;
-}
 
 // The packed number of RK and MULRK: 30 bits of an integer or of a double's top bits,
 // optionally to be divided by 100.

@@ -4,24 +4,20 @@
 #include <cstring>
 
 #include "core/text.hpp"
+#include "intake/le_bytes.hpp"
 
 namespace hj::intake::ole2 {
 
 namespace {
+
+using le::u16;
+using le::u32;
 
 constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
 constexpr std::uint32_t kNoStream = 0xFFFFFFFF;
 constexpr std::size_t kHeaderSize = 512;
 constexpr std::size_t kDirEntrySize = 128;
 constexpr std::size_t kHeaderDifatEntries = 109;
-
-std::uint16_t u16(std::string_view b, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
-}
-
-std::uint32_t u32(std::string_view b, std::size_t at) {
-    return static_cast<std::uint32_t>(u16(b, at)) | static_cast<std::uint32_t>(u16(b, at + 2)) << 16;
-}
 
 // Sectors that start inside the file; the last one may be cut short by a truncated file.
 std::uint64_t sector_count(const CompoundFile& cf) {

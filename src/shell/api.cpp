@@ -30,7 +30,8 @@ std::size_t count_of(const Json& v) { return v.is_array() || v.is_object() ? v.s
 bool truthy(const Json& v) {
     if (v.is_boolean()) return v.get<bool>();
     if (v.is_number()) return v.get<double>() != 0;
-    if (v.is_string() || v.is_array() || v.is_object()) return !v.empty();
+    if (v.is_string()) return !v.get_ref<const std::string&>().empty();
+    if (v.is_array() || v.is_object()) return !v.empty();
     return false;
 }
 
@@ -100,7 +101,23 @@ Json case_summary(const Json& c, const Dataset* ds, const Panels& panels, const 
     return s;
 }
 
-Api::Api(platform::Host& host) : window_(&host), case_(workbench::load_case()) {}
+Services real_services() {
+    Services s;
+    s.load_case = [](const std::optional<fs::path>& p) { return workbench::load_case(p); };
+    s.ingest = [](const std::vector<fs::path>& paths, const std::function<void(const std::string&)>& progress,
+                  const Json& c) { return audit::ingest(paths, progress, &c); };
+    s.compute = [](const Dataset& ds, const Json& c) { return audit::compute(ds, c); };
+    s.verify = [](const Metrics& m, const Json& baseline) { return audit::verify(m, baseline); };
+    s.render_flow = [](const Json& c, const Dataset* ds, const RegressionRows& rows) {
+        return workbench::render_flow(c, ds, rows);
+    };
+    s.render_book = [](const Json& c, const Panels& panels) { return workbench::render_book(c, panels); };
+    s.export_workpapers = [](const Json& c, const fs::path& p) { workbench::export_workpapers(c, p); };
+    return s;
+}
+
+Api::Api(platform::Host& host, Services services)
+    : window_(&host), services_(std::move(services)), case_(services_.load_case(std::nullopt)) {}
 Api::~Api() = default;
 
 Json Api::case_summary() { return shell::case_summary(case_, dataset_.get(), panels_, rows_); }
@@ -120,13 +137,13 @@ Json Api::pick_data() {
                                            {"所有文件 (*.*)", {"*"}}});
         if (paths.empty()) return with_summary(cancelled(), case_summary());
         // Each result is kept as soon as its step is done; a later failure leaves it.
-        dataset_ = std::make_unique<Dataset>(audit::ingest(paths, [](const std::string& line) { log(line); }, &case_));
-        auto [panels, metrics] = audit::compute(*dataset_, case_);
+        dataset_ = std::make_unique<Dataset>(services_.ingest(paths, [](const std::string& line) { log(line); }, case_));
+        auto [panels, metrics] = services_.compute(*dataset_, case_);
         panels_ = std::move(panels);
         metrics_ = std::move(metrics);
         bool demo = case_.contains("demo") && truthy(case_["demo"]);
         const Json baseline = case_.contains("baseline") && case_["baseline"].is_object() ? case_["baseline"] : Json::object();
-        rows_ = demo ? RegressionRows{} : audit::verify(metrics_, baseline);
+        rows_ = demo ? RegressionRows{} : services_.verify(metrics_, baseline);
         return with_summary(ok(), case_summary());
     } catch (...) {
         auto e = std::current_exception();
@@ -139,7 +156,7 @@ Json Api::pick_case() {
     try {
         auto paths = window_->open_files(false, {{"案卷文件 (*.json)", {"*.json"}}});
         if (!paths.empty()) {
-            Json next = workbench::load_case(paths.front());
+            Json next = services_.load_case(paths.front());
             // A case the summary cannot read would leave every page broken; keep the
             // current one instead.
             shell::case_summary(next, nullptr, {}, {});
@@ -154,7 +171,7 @@ Json Api::pick_case() {
 Json Api::open_view(const std::string& name) {
     try {
         bool book = name == "book";
-        std::string page = book ? workbench::render_book(case_, panels_) : workbench::render_flow(case_, dataset_.get(), rows_);
+        std::string page = book ? services_.render_book(case_, panels_) : services_.render_flow(case_, dataset_.get(), rows_);
         fs::path path = write_page(book ? "view_book.html" : "view_flow.html", page);
         window_->load_url(file_url(path));
         return ok();
@@ -189,7 +206,7 @@ Json Api::export_workpapers() {
         std::string name = (shortname.is_string() ? shortname.get<std::string>() : shortname.dump()) + "内审底稿包.xlsx";
         auto path = window_->save_file(name);
         if (!path) return cancelled();
-        workbench::export_workpapers(case_, *path);
+        services_.export_workpapers(case_, *path);
         return Json{{"ok", true}, {"path", path->string()}};
     } catch (...) {
         auto e = std::current_exception();

@@ -3,8 +3,12 @@
 // Every operation answers a result map; `dispatch` routes a page's call by name.
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/dataset.hpp"
@@ -13,11 +17,26 @@
 
 namespace hj::shell {
 
+// What the bridge asks of the other subsystems; the defaults are the real ones, tests
+// put fakes in their place.
+struct Services {
+    std::function<Json(const std::optional<std::filesystem::path>&)> load_case;
+    std::function<Dataset(const std::vector<std::filesystem::path>&, const std::function<void(const std::string&)>&,
+                          const Json&)>
+        ingest;
+    std::function<std::pair<Panels, Metrics>(const Dataset&, const Json&)> compute;
+    std::function<RegressionRows(const Metrics&, const Json&)> verify;
+    std::function<std::string(const Json&, const Dataset*, const RegressionRows&)> render_flow;
+    std::function<std::string(const Json&, const Panels&)> render_book;
+    std::function<void(const Json&, const std::filesystem::path&)> export_workpapers;
+};
+Services real_services();
+
 class Api {
 public:
     // Loads the built-in demonstration case (throws when it cannot be read); host gives
     // the window, its dialogs and the file manager.
-    explicit Api(platform::Host& host);
+    explicit Api(platform::Host& host, Services services = real_services());
     ~Api();
 
     Json case_summary();
@@ -34,6 +53,7 @@ public:
 
 private:
     platform::Host* window_;
+    Services services_;
     Json case_;
     std::unique_ptr<Dataset> dataset_;
     Panels panels_;

@@ -106,7 +106,7 @@ std::string kpi(const std::vector<KpiCard>& cards) {
 std::string table(const std::vector<Col>& cols, const std::vector<std::vector<std::string>>& rows,
                   std::string_view cls) {
     std::string h = "<div class=\"tw";
-    if (!cls.empty()) h += " " + std::string(cls);
+    if (!cls.empty()) h.append(" ").append(cls);
     h += "\"><table><thead><tr>";
     for (std::size_t i = 0; i < cols.size(); ++i)
         h += "<th data-i=\"" + std::to_string(i) + "\" class=\"" + cols[i].kind + "\">" + cols[i].name + "</th>";
@@ -122,7 +122,7 @@ std::string table(const std::vector<Col>& cols, const std::vector<std::vector<st
 
 std::string card(std::string_view title, std::string_view body_markup, std::string_view sub, std::string_view tone) {
     std::string h = "<div class=\"card";
-    if (!tone.empty()) h += " " + std::string(tone);
+    if (!tone.empty()) h.append(" ").append(tone);
     h += "\"><div class=\"ch\"><span class=\"bar\"></span>" + esc(title);
     if (!sub.empty()) h += "<span class=\"cs\">" + esc(sub) + "</span>";
     return h + "</div>" + std::string(body_markup) + "</div>";

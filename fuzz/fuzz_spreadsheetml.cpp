@@ -1,0 +1,11 @@
+// Any bytes as an XML Spreadsheet 2003 document: never a crash, a hang or unbounded memory.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "intake/spreadsheetml_reader.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    hj::intake::read_spreadsheetml_bytes(std::string_view(reinterpret_cast<const char*>(data), size));
+    return 0;
+}

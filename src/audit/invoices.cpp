@@ -1,0 +1,60 @@
+#include "audit/invoices.hpp"
+
+#include <stdexcept>
+#include <unordered_map>
+
+#include "audit/values.hpp"
+#include "core/text.hpp"
+
+namespace hj::audit {
+
+namespace {
+
+std::string clean(const Json& v) { return v.is_string() ? text::remove_space(v.get<std::string>()) : ""; }
+
+}  // namespace
+
+std::vector<std::string> client_names(const Json& case_map) {
+    const Json* client = nullptr;
+    if (case_map.is_object() && case_map.contains("client")) client = &case_map["client"];
+    if (!client || clean(*client).empty()) throw std::runtime_error("案卷缺少被审计单位名称（client），无法计算自动底稿");
+    std::vector<std::string> names;
+    auto add = [&](const Json& v) {
+        std::string n = clean(v);
+        if (!n.empty()) names.push_back(std::move(n));
+    };
+    auto it = case_map.find("client_aliases");
+    if (it != case_map.end() && !it->is_null()) {
+        if (it->is_array())
+            for (const auto& a : *it) add(a);
+        else
+            add(*it);
+    } else {
+        add(*client);
+    }
+    return names;
+}
+
+InvoiceSplit split_invoices(const Dataset& ds, const std::vector<std::string>& names) {
+    InvoiceSplit out;
+    // Invoice lists repeat the same few parties; test each distinct text once.
+    std::unordered_map<std::string, bool> memo;
+    auto is_client = [&](const Cell& party) {
+        std::string s = norm_name(party);
+        auto it = memo.find(s);
+        if (it != memo.end()) return it->second;
+        bool hit = false;
+        for (const auto& n : names) hit = hit || s.find(n) != std::string::npos;
+        return memo.emplace(std::move(s), hit).first->second;
+    };
+    for (const Record& r : ds.table("发票明细")) {
+        bool buys = is_client(r.get("buyer"));
+        bool sells = is_client(r.get("seller"));
+        if (buys && !sells) out.purchases.push_back(&r);
+        else if (sells && !buys) out.sales.push_back(&r);
+        else ++out.orphans;
+    }
+    return out;
+}
+
+}  // namespace hj::audit

@@ -1,0 +1,58 @@
+#include "intake/rows_limited.hpp"
+
+#include <algorithm>
+
+namespace hj::intake {
+
+bool RowsLimited::take(Row&& row, std::size_t length) {
+    if (over_limit_) return false;
+    std::size_t last = row.size();
+    while (last > 0 && is_empty(row[last - 1])) --last;
+    if (last == 0) {
+        if (++blank_run_ >= MAX_BLANK_RUN) return false;
+    } else {
+        blank_run_ = 0;
+        width_ = std::max(width_, last);
+    }
+    cells_ += row.size() + 1;
+    if (cells_ > max_cells_) {
+        over_limit_ = true;
+        rows_.clear();
+        lengths_.clear();
+        return false;
+    }
+    rows_.push_back(std::move(row));
+    lengths_.push_back(std::max(length, rows_.back().size()));
+    return rows_.size() < MAX_ROWS;
+}
+
+Rows RowsLimited::finish() {
+    if (over_limit_) return {};
+    auto blank = [](const Row& r) { return std::all_of(r.begin(), r.end(), [](const Cell& c) { return is_empty(c); }); };
+    while (!rows_.empty() && blank(rows_.back())) {
+        rows_.pop_back();
+        lengths_.pop_back();
+    }
+    if (width_ == 0) return {};
+    // The styled-only tails come back as nulls up to the width; they count against the limit too.
+    std::size_t total = 0;
+    for (std::size_t len : lengths_) total += std::min(len, width_);
+    if (total > max_cells_) {
+        over_limit_ = true;
+        rows_.clear();
+        lengths_.clear();
+        return {};
+    }
+    for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i].resize(std::min(lengths_[i], width_));
+    lengths_.clear();
+    return std::move(rows_);
+}
+
+Rows rows_limited(Rows rows) {
+    RowsLimited walk;
+    for (auto& r : rows)
+        if (!walk.take(std::move(r))) break;
+    return walk.finish();
+}
+
+}  // namespace hj::intake

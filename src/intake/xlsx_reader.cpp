@@ -1,0 +1,797 @@
+#include "intake/xlsx_reader.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "core/text.hpp"
+#include "intake/file_bytes.hpp"
+#include "intake/xml_stream.hpp"
+#include "intake/zip_archive.hpp"
+
+namespace hj::intake {
+
+const std::string_view MINIMAL_STYLESHEET =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+    "<fills count=\"1\"><fill><patternFill patternType=\"none\"/></fill></fills>"
+    "<borders count=\"1\"><border/></borders>"
+    "<cellStyleXfs count=\"1\"><xf/></cellStyleXfs>"
+    "<cellXfs count=\"1\"><xf/></cellXfs>"
+    "</styleSheet>";
+
+namespace {
+
+constexpr std::size_t kMaxPartBytes = 64u << 20;          // a workbook, styles or relationships part
+constexpr std::size_t kMaxCellTextBytes = 32u << 20;      // one cell's stored text
+constexpr std::size_t kMaxSharedStringBytes = 512u << 20;  // the shared-string table, entries included
+constexpr int kMaxColumn = 18278;                         // "ZZZ"
+constexpr std::int64_t kMaxRowNumber = 1 << 30;
+// All members inflated for one workbook; beyond it the remaining sheets are not read.
+constexpr std::uint64_t kMaxInflatedBytes = std::uint64_t{4} << 30;
+
+std::mutex g_declared_mutex;
+std::map<std::string, std::int64_t>& declared_record() {
+    static std::map<std::string, std::int64_t> record;
+    return record;
+}
+
+void record_declared(const std::string& key, std::int64_t size) {
+    if (key.empty() || size <= DECLARE_ALERT) return;
+    std::lock_guard lock(g_declared_mutex);
+    auto& v = declared_record()[key];
+    v = std::max(v, size);
+}
+
+// ---- small parsing helpers ------------------------------------------------------
+
+template <class Int>
+bool parse_int(std::string_view s, Int& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size() && !s.empty();
+}
+
+// "AB12" -> column 28 (1-based) and row 12; either part may be absent (0).
+bool parse_ref(std::string_view ref, int& col, std::int64_t& row) {
+    col = 0;
+    row = 0;
+    std::size_t i = 0;
+    while (i < ref.size() && ref[i] == '$') ++i;
+    while (i < ref.size()) {
+        char c = ref[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        if (c < 'A' || c > 'Z') break;
+        col = col * 26 + (c - 'A' + 1);
+        if (col > kMaxColumn) return false;
+        ++i;
+    }
+    while (i < ref.size() && ref[i] == '$') ++i;
+    std::string_view digits = ref.substr(i);
+    if (!digits.empty() && (!parse_int(digits, row) || row < 0)) return false;
+    return true;
+}
+
+bool attr_true(const char* v) {
+    if (!v) return false;
+    std::string_view s(v);
+    return s == "1" || s == "true" || s == "on";
+}
+
+std::string dir_of(std::string_view part) {
+    auto slash = part.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(part.substr(0, slash + 1));
+}
+
+// A relationship target resolved against the folder of the part that names it.
+std::string resolve_target(std::string_view base_dir, std::string target) {
+    for (char& c : target)
+        if (c == '\\') c = '/';
+    std::string joined = (!target.empty() && target[0] == '/') ? target.substr(1) : std::string(base_dir) + target;
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= joined.size()) {
+        auto end = joined.find('/', start);
+        if (end == std::string::npos) end = joined.size();
+        std::string seg = joined.substr(start, end - start);
+        if (seg == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!seg.empty() && seg != ".") {
+            parts.push_back(seg);
+        }
+        start = end + 1;
+    }
+    return text::join(parts, "/");
+}
+
+// ---- sinks for the small parts ----------------------------------------------------
+
+struct Relationship {
+    std::string type;
+    std::string target;  // resolved part name
+};
+
+class RelsSink : public xml::Sink {
+public:
+    explicit RelsSink(std::string base) : base_(std::move(base)) {}
+    std::map<std::string, Relationship> rels;
+    void start(std::string_view name, xml::Attrs a) override {
+        if (xml::local_name(name) != "Relationship") return;
+        const char* id = a.get("Id");
+        const char* target = a.get("Target");
+        const char* mode = a.get("TargetMode");
+        if (!id || !target || (mode && std::string_view(mode) == "External")) return;
+        const char* type = a.get("Type");
+        rels.emplace(id, Relationship{type ? type : "", resolve_target(base_, target)});
+    }
+    void end(std::string_view) override {}
+    void text(std::string_view) override {}
+
+private:
+    std::string base_;
+};
+
+// A part whose root element must have a given name; the first start tag settles it.
+class PartSink : public xml::Sink {
+public:
+    bool root_ok = false;
+    void end(std::string_view) override {}
+    void text(std::string_view) override {}
+
+protected:
+    // True for the root element (which the caller then does not look at further).
+    bool at_root(std::string_view local, std::string_view want) {
+        if (seen_root_) return false;
+        seen_root_ = true;
+        root_ok = local == want;
+        return true;
+    }
+
+private:
+    bool seen_root_ = false;
+};
+
+struct SheetEntry {
+    std::string name;
+    std::string state;
+    std::string rel_id;
+};
+
+class WorkbookSink : public PartSink {
+public:
+    bool date1904 = false;
+    std::vector<SheetEntry> sheets;
+    void start(std::string_view name, xml::Attrs a) override {
+        auto ln = xml::local_name(name);
+        if (at_root(ln, "workbook")) return;
+        if (ln == "workbookPr") {
+            date1904 = attr_true(a.get("date1904"));
+        } else if (ln == "sheet") {
+            const char* n = a.get("name");
+            const char* st = a.get("state");
+            const char* id = a.get("id");
+            sheets.push_back({n ? n : "", st ? st : "visible", id ? id : ""});
+        }
+    }
+};
+
+enum class FmtKind : unsigned char { plain, date, duration };
+
+FmtKind builtin_kind(int id) {
+    if (id == 46) return FmtKind::duration;  // [h]:mm:ss
+    if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || id == 45 || id == 47 || (id >= 50 && id <= 58))
+        return FmtKind::date;
+    return FmtKind::plain;
+}
+
+class StylesSink : public PartSink {
+public:
+    std::map<int, std::string> custom;
+    std::vector<int> xf_fmt;
+    void start(std::string_view name, xml::Attrs a) override {
+        auto ln = xml::local_name(name);
+        if (at_root(ln, "styleSheet")) return;
+        if (ln == "numFmt") {
+            int id = 0;
+            const char* sid = a.get("numFmtId");
+            const char* code = a.get("formatCode");
+            if (sid && code && parse_int(std::string_view(sid), id)) custom[id] = code;
+        } else if (ln == "cellXfs") {
+            in_cell_xfs_ = true;
+        } else if (ln == "xf" && in_cell_xfs_) {
+            int id = 0;
+            const char* sid = a.get("numFmtId");
+            if (sid) parse_int(std::string_view(sid), id);
+            xf_fmt.push_back(id);
+        }
+    }
+    void end(std::string_view name) override {
+        if (xml::local_name(name) == "cellXfs") in_cell_xfs_ = false;
+    }
+
+    std::vector<FmtKind> kinds() const {
+        std::vector<FmtKind> out;
+        out.reserve(xf_fmt.size());
+        for (int id : xf_fmt) {
+            auto it = custom.find(id);
+            if (it == custom.end()) {
+                out.push_back(builtin_kind(id));
+                continue;
+            }
+            std::string_view k = detail::number_format_kind(it->second);
+            out.push_back(k == "date" ? FmtKind::date : k == "duration" ? FmtKind::duration : FmtKind::plain);
+        }
+        return out;
+    }
+
+private:
+    bool in_cell_xfs_ = false;
+};
+
+class SharedStringsSink : public xml::Sink {
+public:
+    std::vector<std::string> strings;
+    bool too_big = false;
+    void start(std::string_view name, xml::Attrs) override {
+        auto ln = xml::local_name(name);
+        if (ln == "si") {
+            in_si_ = true;
+            buf_.clear();
+        } else if (ln == "t") {
+            in_t_ = in_si_ && rph_depth_ == 0;
+        } else if (ln == "rPh") {
+            ++rph_depth_;
+        }
+    }
+    void end(std::string_view name) override {
+        auto ln = xml::local_name(name);
+        if (ln == "t") {
+            in_t_ = false;
+        } else if (ln == "rPh") {
+            if (rph_depth_ > 0) --rph_depth_;
+        } else if (ln == "si") {
+            in_si_ = false;
+            bytes_ += buf_.size() + sizeof(std::string);
+            if (bytes_ > kMaxSharedStringBytes) too_big = true;
+            strings.push_back(detail::unescape_xstring(buf_));
+        }
+    }
+    void text(std::string_view piece) override {
+        if (in_t_ && !too_big) buf_.append(piece);
+    }
+
+private:
+    bool in_si_ = false;
+    bool in_t_ = false;
+    int rph_depth_ = 0;
+    std::string buf_;
+    std::size_t bytes_ = 0;
+};
+
+// Streams one member through a parser into `sink`. `done` lets a sink end the read early
+// (the rest of the member is then not inflated at all).
+template <class S>
+bool parse_member(const zip::Archive& zip, const std::string& name, S& sink, const bool* done = nullptr) {
+    xml::Parser parser(sink);
+    bool streamed = zip.stream(name, [&](std::string_view chunk) {
+        bool fed = parser.feed(chunk, false);
+        return fed && !(done && *done);
+    });
+    // What follows the point where the sink had all it needed does not matter.
+    if (done && *done) return true;
+    return streamed && parser.feed({}, true);
+}
+
+template <class S>
+bool parse_small_member(const zip::Archive& zip, const std::string& name, S& sink) {
+    std::size_t seen = 0;
+    xml::Parser parser(sink);
+    bool ok = zip.stream(name, [&](std::string_view chunk) {
+        seen += chunk.size();
+        return seen <= kMaxPartBytes && parser.feed(chunk, false);
+    });
+    return ok && parser.feed({}, true);
+}
+
+// ---- the worksheet ------------------------------------------------------------------
+
+struct Book {
+    bool date1904 = false;
+    std::vector<FmtKind> xf_kinds;
+    std::vector<std::string> strings;
+};
+
+enum class CellType : unsigned char { number, shared, inline_str, str, boolean, error, date, other };
+
+CellType cell_type(const char* t) {
+    if (!t) return CellType::number;
+    std::string_view s(t);
+    if (s == "n") return CellType::number;
+    if (s == "s") return CellType::shared;
+    if (s == "inlineStr") return CellType::inline_str;
+    if (s == "str") return CellType::str;
+    if (s == "b") return CellType::boolean;
+    if (s == "e") return CellType::error;
+    if (s == "d") return CellType::date;
+    return CellType::other;
+}
+
+Cell number_cell(std::string_view s) {
+    // Whole numbers are those written without a decimal point or an exponent.
+    bool whole = s.find_first_of(".eE") == std::string_view::npos;
+    std::string_view body = s;
+    if (!body.empty() && body[0] == '+') body.remove_prefix(1);
+    if (whole) {
+        std::int64_t v = 0;
+        if (parse_int(body, v)) return v;
+    }
+    double d = 0;
+    auto [p, ec] = std::from_chars(body.data(), body.data() + body.size(), d);
+    if ((ec == std::errc() || ec == std::errc::result_out_of_range) && p == body.data() + body.size() && !body.empty())
+        return d;
+    return std::string(s);  // not a number after all: keep what was stored
+}
+
+class WorksheetSink : public xml::Sink {
+public:
+    WorksheetSink(const Book& book, RowsLimited& out, std::size_t max_text)
+        : book_(book), out_(out), max_text_(max_text) {}
+
+    bool done = false;  // the sheet needs no more input
+    bool bad = false;   // the sheet cannot be read
+    std::int64_t declared = 0;
+
+    void start(std::string_view name, xml::Attrs a) override {
+        if (done) return;
+        auto ln = xml::local_name(name);
+        if (!seen_root_) {
+            seen_root_ = true;
+            if (ln != "worksheet") fail();
+            return;
+        }
+        if (ln == "c") {
+            start_cell(a);
+        } else if (ln == "v") {
+            if (in_cell_) {
+                in_v_ = true;
+                have_v_ = true;
+            }
+        } else if (ln == "row") {
+            start_row(a);
+        } else if (ln == "is") {
+            if (in_cell_) have_is_ = true, in_is_ = true;
+        } else if (ln == "t") {
+            in_t_ = in_is_ && rph_depth_ == 0;
+        } else if (ln == "rPh") {
+            ++rph_depth_;
+        } else if (ln == "dimension") {
+            const char* ref = a.get("ref");
+            if (ref) declared = declared_cells(ref);
+        }
+    }
+
+    void end(std::string_view name) override {
+        if (done) return;
+        auto ln = xml::local_name(name);
+        if (ln == "c") {
+            end_cell();
+        } else if (ln == "v") {
+            in_v_ = false;
+        } else if (ln == "t") {
+            in_t_ = false;
+        } else if (ln == "row") {
+            end_row();
+        } else if (ln == "is") {
+            in_is_ = false;
+        } else if (ln == "rPh") {
+            if (rph_depth_ > 0) --rph_depth_;
+        } else if (ln == "sheetData") {
+            done = true;
+        }
+    }
+
+    void text(std::string_view piece) override {
+        if (in_v_) {
+            vbuf_.append(piece);
+        } else if (in_t_) {
+            ibuf_.append(piece);
+        } else {
+            return;
+        }
+        if (vbuf_.size() + ibuf_.size() > kMaxCellTextBytes) fail();
+    }
+
+private:
+    static std::int64_t declared_cells(std::string_view ref) {
+        auto colon = ref.find(':');
+        std::string_view last = colon == std::string_view::npos ? ref : ref.substr(colon + 1);
+        int col = 0;
+        std::int64_t row = 0;
+        if (!parse_ref(last, col, row)) return 0;
+        return static_cast<std::int64_t>(col) * row;
+    }
+
+    void fail() {
+        bad = true;
+        done = true;
+    }
+
+    void start_row(xml::Attrs a) {
+        in_row_ = true;
+        cells_.clear();
+        cells_.reserve(width_hint_);  // rows of a sheet tend to be alike: one allocation per row
+        row_width_ = 0;
+        const char* r = a.get("r");
+        std::int64_t n = last_row_ + 1;
+        if (r && *r && (!parse_int(std::string_view(r), n) || n < 1 || n > kMaxRowNumber)) return fail();
+        row_num_ = n;
+    }
+
+    void end_row() {
+        if (!in_row_) return;
+        in_row_ = false;
+        last_row_ = row_num_;
+        if (row_num_ < next_row_) return;  // a row out of order or repeated: its place is taken
+        while (next_row_ < row_num_) {     // gaps in the stored row numbers are empty rows
+            ++next_row_;
+            if (!out_.take(Row{}, 0)) return stop();
+        }
+        ++next_row_;
+        width_hint_ = std::max(cells_.size(), std::size_t{4});
+        if (!out_.take(std::move(cells_), row_width_)) return stop();
+        cells_ = Row{};
+    }
+
+    void stop() {
+        done = true;
+        if (out_.over_limit()) bad = true;
+    }
+
+    void start_cell(xml::Attrs a) {
+        if (!in_row_) return;
+        in_cell_ = true;
+        have_v_ = have_is_ = false;
+        vbuf_.clear();
+        ibuf_.clear();
+        const char* r = a.get("r");
+        int col = last_col_in_row() + 1;
+        if (r && *r) {
+            std::int64_t ignored = 0;
+            if (!parse_ref(r, col, ignored) || col < 1) return fail();
+        }
+        if (col > kMaxColumn) return fail();
+        col_ = col - 1;
+        type_ = cell_type(a.get("t"));
+        style_ = 0;
+        if (const char* s = a.get("s")) parse_int(std::string_view(s), style_);
+    }
+
+    int last_col_in_row() const { return static_cast<int>(row_width_); }
+
+    void end_cell() {
+        if (!in_cell_) return;
+        in_cell_ = false;
+        Cell v = cell_value();
+        if (const auto* s = std::get_if<std::string>(&v)) {
+            text_bytes_ += s->size();
+            if (text_bytes_ > max_text_) return fail();
+        }
+        auto col = static_cast<std::size_t>(col_);
+        if (!is_null(v)) {
+            if (col >= cells_.size()) cells_.resize(col + 1);
+            cells_[col] = std::move(v);
+        } else if (col < cells_.size()) {
+            cells_[col] = Cell{};
+        }
+        row_width_ = std::max(row_width_, col + 1);
+    }
+
+    Cell cell_value() {
+        if (type_ == CellType::inline_str) {
+            if (have_is_) return detail::unescape_xstring(ibuf_);
+            return Cell{};
+        }
+        if (!have_v_ || vbuf_.empty()) return Cell{};
+        switch (type_) {
+            case CellType::shared: {
+                std::size_t idx = 0;
+                if (parse_int(std::string_view(vbuf_), idx) && idx < book_.strings.size()) return book_.strings[idx];
+                return Cell{};
+            }
+            case CellType::str:
+                return detail::unescape_xstring(vbuf_);
+            case CellType::boolean:
+                return vbuf_ != "0" && vbuf_ != "false";
+            case CellType::error:
+            case CellType::other:
+                return vbuf_;
+            case CellType::date: {
+                auto d = detail::iso_date(vbuf_);
+                if (d) return *d;
+                return vbuf_;
+            }
+            default:
+                break;
+        }
+        Cell n = number_cell(vbuf_);
+        FmtKind kind = (style_ >= 0 && static_cast<std::size_t>(style_) < book_.xf_kinds.size())
+                           ? book_.xf_kinds[static_cast<std::size_t>(style_)]
+                           : FmtKind::plain;
+        if (kind == FmtKind::date && is_number(n)) {
+            double serial = is_int(n) ? static_cast<double>(std::get<std::int64_t>(n)) : std::get<double>(n);
+            if (auto d = detail::serial_date(serial, book_.date1904)) return *d;
+        }
+        return n;
+    }
+
+    const Book& book_;
+    RowsLimited& out_;
+    std::size_t max_text_;
+    std::size_t text_bytes_ = 0;
+    bool seen_root_ = false;
+    bool in_row_ = false;
+    bool in_cell_ = false;
+    bool in_v_ = false;
+    bool in_is_ = false;
+    bool in_t_ = false;
+    bool have_v_ = false;
+    bool have_is_ = false;
+    int rph_depth_ = 0;
+    std::int64_t next_row_ = 1;
+    std::int64_t last_row_ = 0;
+    std::int64_t row_num_ = 0;
+    int col_ = 0;
+    int style_ = 0;
+    CellType type_ = CellType::number;
+    Row cells_;
+    std::size_t row_width_ = 0;
+    std::size_t width_hint_ = 4;
+    std::string vbuf_;
+    std::string ibuf_;
+};
+
+// ---- the workbook -------------------------------------------------------------------
+
+std::optional<std::string> part_by_type(const std::map<std::string, Relationship>& rels, std::string_view suffix) {
+    for (const auto& [id, rel] : rels)
+        if (rel.type.ends_with(suffix)) return rel.target;
+    return std::nullopt;
+}
+
+std::map<std::string, Relationship> read_rels(const zip::Archive& zip, const std::string& part) {
+    std::string rels_name = dir_of(part) + "_rels/" + part.substr(dir_of(part).size()) + ".rels";
+    RelsSink sink(dir_of(part));
+    if (zip.find(rels_name)) parse_small_member(zip, *zip.find(rels_name), sink);
+    return std::move(sink.rels);
+}
+
+enum class Styles { ok, missing, unreadable };
+
+Styles read_styles(const zip::Archive& zip, const std::optional<std::string>& part, Book& book) {
+    auto stored = part ? zip.find(*part) : std::nullopt;
+    if (!stored) stored = zip.find("xl/styles.xml");
+    if (!stored) return Styles::missing;
+    StylesSink sink;
+    if (!parse_small_member(zip, *stored, sink) || !sink.root_ok) return Styles::unreadable;
+    book.xf_kinds = sink.kinds();
+    return Styles::ok;
+}
+
+SheetList read_package(std::string_view bytes, const std::string& declared_key, const ReadLimits& limits,
+                       bool styles_replaced) {
+    auto zip = zip::Archive::open(bytes, kMaxInflatedBytes);
+    if (!zip) return {};
+
+    std::string wb_part = "xl/workbook.xml";
+    auto root_rels = read_rels(*zip, "");
+    if (auto p = part_by_type(root_rels, "/officeDocument")) wb_part = *p;
+    auto wb_stored = zip->find(wb_part);
+    if (!wb_stored) return {};
+    WorkbookSink wb;
+    if (!parse_small_member(*zip, *wb_stored, wb) || !wb.root_ok) return {};
+    auto rels = read_rels(*zip, *wb_stored);
+
+    Book book;
+    book.date1904 = wb.date1904;
+    if (read_styles(*zip, part_by_type(rels, "/styles"), book) == Styles::unreadable) {
+        if (styles_replaced) return {};
+        // Some writers produce style parts that cannot be read although the cells are
+        // sound; only the values matter, so read a copy with a minimal stylesheet.
+        auto copy = strip_styles_bytes(bytes);
+        if (!copy) return {};
+        return read_package(*copy, declared_key, limits, true);
+    }
+
+    auto sst_part = part_by_type(rels, "/sharedStrings");
+    auto sst_stored = sst_part ? zip->find(*sst_part) : std::nullopt;
+    if (!sst_stored) sst_stored = zip->find("xl/sharedStrings.xml");
+    if (sst_stored) {
+        SharedStringsSink sst;
+        if (!parse_member(*zip, *sst_stored, sst, &sst.too_big) || sst.too_big) return {};
+        book.strings = std::move(sst.strings);
+    }
+
+    SheetList out;
+    std::set<std::string> parts_read;
+    for (const auto& entry : wb.sheets) {
+        if (entry.state != "visible") continue;
+        auto rel = rels.find(entry.rel_id);
+        if (rel == rels.end() || rel->second.type.ends_with("/chartsheet")) continue;
+        auto stored = zip->find(rel->second.target);
+        // Two sheets never share a part; a package that says so is inflating one member again and again.
+        if (!stored || !parts_read.insert(*stored).second) continue;
+        RowsLimited rows(limits.max_cells);
+        WorksheetSink sheet(book, rows, limits.max_text_bytes);
+        bool ok = parse_member(*zip, *stored, sheet, &sheet.done);
+        record_declared(declared_key, sheet.declared);
+        if (!ok || sheet.bad) continue;
+        Rows taken = rows.finish();
+        if (rows.over_limit()) continue;
+        out.push_back(Sheet{entry.name, std::move(taken)});
+    }
+    return out;
+}
+
+}  // namespace
+
+namespace detail {
+
+const char* number_format_kind(std::string_view code) {
+    // Only the first section decides; quoted text, escaped and padding characters, and
+    // bracketed colours and locales say nothing about dates.
+    bool duration = false;
+    bool date = false;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        char c = code[i];
+        if (c == ';') break;
+        if (c == '"') {
+            auto close = code.find('"', i + 1);
+            if (close == std::string_view::npos) break;
+            i = close;
+        } else if (c == '\\' || c == '_' || c == '*') {
+            ++i;
+        } else if (c == '[') {
+            auto close = code.find(']', i + 1);
+            if (close == std::string_view::npos) break;
+            std::string_view inner = code.substr(i + 1, close - i - 1);
+            bool elapsed = !inner.empty() && inner.find_first_not_of("hHmMsS") == std::string_view::npos &&
+                           inner.find_first_not_of(inner[0]) == std::string_view::npos;
+            if (elapsed) duration = true;
+            i = close;
+        } else {
+            char l = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+            if (l == 'd' || l == 'm' || l == 'y' || l == 'h' || l == 's') date = true;
+        }
+    }
+    if (duration) return "duration";
+    return date ? "date" : "";
+}
+
+std::optional<Cell> serial_date(double serial, bool date1904) {
+    if (!(serial >= 0) || serial >= 2958466.0) return std::nullopt;  // past 9999-12-31
+    double day = std::floor(serial);
+    auto ms = static_cast<std::int64_t>(std::nearbyint((serial - day) * 86400000.0));
+    auto ms_time = [](std::int64_t t) {
+        TimeOfDay tod;
+        tod.hour = static_cast<int>(t / 3600000);
+        tod.minute = static_cast<int>(t / 60000 % 60);
+        tod.second = static_cast<int>(t / 1000 % 60);
+        tod.microsecond = static_cast<int>(t % 1000 * 1000);
+        return tod;
+    };
+    if (serial < 1 && ms < 86400000) return Cell{ms_time(ms)};
+    auto days = static_cast<std::int64_t>(day);
+    if (ms >= 86400000) {
+        days += 1;
+        ms -= 86400000;
+    }
+    // The 1900 system counts a 29 February 1900 that never was; serials before it are one day early.
+    if (!date1904 && serial > 0 && serial < 60) days += 1;
+    std::int64_t epoch = date1904 ? days_from_civil(Date{1904, 1, 1}) : days_from_civil(Date{1899, 12, 30});
+    return Cell{DateTime{civil_from_days(epoch + days), ms_time(ms)}};
+}
+
+std::optional<Cell> iso_date(std::string_view s) {
+    auto num = [&](std::size_t pos, std::size_t len, int& out) {
+        return pos + len <= s.size() && parse_int(s.substr(pos, len), out);
+    };
+    std::optional<Date> date;
+    std::size_t i = 0;
+    if (s.size() >= 10 && s[4] == '-' && s[7] == '-') {
+        Date d;
+        if (!num(0, 4, d.year) || !num(5, 2, d.month) || !num(8, 2, d.day) || !is_valid_date(d.year, d.month, d.day))
+            return std::nullopt;
+        date = d;
+        i = 10;
+        if (i < s.size() && (s[i] == 'T' || s[i] == ' ')) ++i;
+    }
+    std::optional<TimeOfDay> time;
+    if (i + 5 <= s.size() && s[i + 2] == ':') {
+        TimeOfDay t;
+        if (!num(i, 2, t.hour) || !num(i + 3, 2, t.minute)) return std::nullopt;
+        i += 5;
+        if (i < s.size() && s[i] == ':') {
+            if (!num(i + 1, 2, t.second)) return std::nullopt;
+            i += 3;
+            if (i < s.size() && s[i] == '.') {
+                std::size_t j = i + 1;
+                int frac = 0, digits = 0;
+                while (j < s.size() && s[j] >= '0' && s[j] <= '9') {
+                    if (digits < 6) frac = frac * 10 + (s[j] - '0'), ++digits;
+                    ++j;
+                }
+                if (digits == 0) return std::nullopt;
+                while (digits < 6) frac *= 10, ++digits;
+                t.microsecond = frac;
+                i = j;
+            }
+        }
+        if (t.hour > 23 || t.minute > 59 || t.second > 59) return std::nullopt;
+        time = t;
+    }
+    if (i < s.size() && s[i] == 'Z') ++i;
+    if (i != s.size() || (!date && !time)) return std::nullopt;
+    if (date && time) return Cell{DateTime{*date, *time}};
+    if (date) return Cell{DateTime{*date, TimeOfDay{}}};
+    return Cell{*time};
+}
+
+std::string unescape_xstring(std::string_view s) {
+    if (s.find("_x") == std::string_view::npos) return std::string(s);
+    std::string out;
+    out.reserve(s.size());
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    for (std::size_t i = 0; i < s.size();) {
+        if (i + 7 <= s.size() && s[i] == '_' && s[i + 1] == 'x' && s[i + 6] == '_') {
+            int h[4] = {hex(s[i + 2]), hex(s[i + 3]), hex(s[i + 4]), hex(s[i + 5])};
+            if (h[0] >= 0 && h[1] >= 0 && h[2] >= 0 && h[3] >= 0) {
+                char32_t cp = static_cast<char32_t>(h[0] << 12 | h[1] << 8 | h[2] << 4 | h[3]);
+                if (cp < 0xD800 || cp > 0xDFFF) {
+                    text::append_utf8(out, cp);
+                    i += 7;
+                    continue;
+                }
+            }
+        }
+        out += s[i++];
+    }
+    return out;
+}
+
+}  // namespace detail
+
+SheetList read_xlsx_bytes(std::string_view bytes, const std::string& declared_key, const ReadLimits& limits) {
+    return read_package(bytes, declared_key, limits, false);
+}
+
+SheetList read_xlsx(const std::filesystem::path& path) {
+    auto bytes = read_file(path);
+    if (!bytes) return {};
+    return read_xlsx_bytes(*bytes, path.string());
+}
+
+std::optional<std::string> strip_styles_bytes(std::string_view bytes) {
+    return zip::rewrite(bytes, {{"styles.xml", std::string(MINIMAL_STYLESHEET)}});
+}
+
+std::optional<std::string> strip_styles(const std::filesystem::path& path) {
+    auto bytes = read_file(path);
+    if (!bytes) return std::nullopt;
+    return strip_styles_bytes(*bytes);
+}
+
+std::int64_t declared_size(const std::string& path_key) {
+    std::lock_guard lock(g_declared_mutex);
+    auto it = declared_record().find(path_key);
+    return it == declared_record().end() ? 0 : it->second;
+}
+
+}  // namespace hj::intake

@@ -1,0 +1,191 @@
+#include "intake/zip_archive.hpp"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <list>
+
+namespace hj::intake::zip {
+
+struct Archive::Handle {
+    zip_t* za = nullptr;
+    ~Handle() {
+        if (za) zip_discard(za);
+    }
+};
+
+namespace {
+
+std::string folded(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return out;
+}
+
+zip_t* open_source(zip_source_t* src, int flags) {
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_t* za = zip_open_from_source(src, flags, &err);
+    zip_error_fini(&err);
+    return za;
+}
+
+}  // namespace
+
+std::optional<Archive> Archive::open(std::string_view bytes, std::uint64_t max_inflated) {
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
+    zip_error_fini(&err);
+    if (!src) return std::nullopt;
+    zip_t* za = open_source(src, ZIP_RDONLY);
+    if (!za) {
+        zip_source_free(src);
+        return std::nullopt;
+    }
+    Archive a;
+    a.handle_ = std::make_shared<Handle>();
+    a.handle_->za = za;
+    zip_int64_t n = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
+        a.names_.emplace_back(name ? name : "");
+        a.exact_.emplace(a.names_.back(), a.names_.size() - 1);
+        a.folded_.emplace(folded(a.names_.back()), a.names_.size() - 1);
+    }
+    a.inflate_left_ = std::make_shared<std::uint64_t>(max_inflated);
+    return a;
+}
+
+std::optional<std::string> Archive::find(std::string_view name) const {
+    auto it = exact_.find(std::string(name));
+    if (it != exact_.end()) return names_[it->second];
+    auto f = folded_.find(folded(name));
+    if (f != folded_.end()) return names_[f->second];
+    return std::nullopt;
+}
+
+bool Archive::stream(std::string_view name, const std::function<bool(std::string_view)>& sink) const {
+    auto stored = find(name);
+    if (!stored) return false;
+    zip_file_t* f = zip_fopen_index(handle_->za, exact_.at(*stored), 0);
+    if (!f) return false;
+    static constexpr std::size_t kChunk = 256 * 1024;
+    std::unique_ptr<char[]> buf(new char[kChunk]);
+    bool ok = true;
+    for (;;) {
+        zip_int64_t got = zip_fread(f, buf.get(), kChunk);
+        if (got < 0) {
+            ok = false;
+            break;
+        }
+        if (got == 0) break;
+        if (static_cast<std::uint64_t>(got) > *inflate_left_) {
+            ok = false;
+            break;
+        }
+        *inflate_left_ -= static_cast<std::uint64_t>(got);
+        if (!sink(std::string_view(buf.get(), static_cast<std::size_t>(got)))) {
+            ok = false;
+            break;
+        }
+    }
+    zip_fclose(f);
+    return ok;
+}
+
+std::optional<std::string> Archive::read(std::string_view name, std::size_t max_bytes) const {
+    std::string out;
+    bool ok = stream(name, [&](std::string_view chunk) {
+        if (out.size() + chunk.size() > max_bytes) return false;
+        out.append(chunk);
+        return true;
+    });
+    if (!ok) return std::nullopt;
+    return out;
+}
+
+namespace {
+
+// Builds an archive in memory; `add` adds the members and says whether all went well.
+std::optional<std::string> build(const std::function<bool(zip_t*)>& add) {
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* dst = zip_source_buffer_create(nullptr, 0, 0, &err);
+    zip_error_fini(&err);
+    if (!dst) return std::nullopt;
+    zip_source_keep(dst);  // survives zip_close so that the written bytes can be read back
+    zip_t* out = open_source(dst, ZIP_TRUNCATE);
+    if (!out) {
+        zip_source_free(dst);
+        return std::nullopt;
+    }
+    bool ok = add(out);
+    if (!ok || zip_close(out) < 0) {
+        zip_discard(out);  // zip_close leaves the archive open when it fails
+        zip_source_free(dst);
+        return std::nullopt;
+    }
+    std::optional<std::string> result;
+    zip_stat_t st;
+    if (zip_source_stat(dst, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && zip_source_open(dst) == 0) {
+        std::string data(static_cast<std::size_t>(st.size), '\0');
+        zip_int64_t got = zip_source_read(dst, data.data(), st.size);
+        zip_source_close(dst);
+        if (got == static_cast<zip_int64_t>(st.size)) result = std::move(data);
+    }
+    zip_source_free(dst);
+    return result;
+}
+
+// Adds one member from bytes that stay alive until the archive is closed.
+bool add_bytes(zip_t* out, const std::string& name, const std::string& content) {
+    zip_source_t* s = zip_source_buffer(out, content.data(), content.size(), 0);
+    if (!s) return false;
+    zip_int64_t idx = zip_file_add(out, name.c_str(), s, ZIP_FL_ENC_UTF_8);
+    if (idx < 0) {
+        zip_source_free(s);
+        return false;
+    }
+    return zip_set_file_compression(out, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 0) == 0;
+}
+
+}  // namespace
+
+std::optional<std::string> write(const std::vector<std::pair<std::string, std::string>>& members) {
+    return build([&](zip_t* out) {
+        for (const auto& [name, content] : members)
+            if (!add_bytes(out, name, content)) return false;
+        return true;
+    });
+}
+
+std::optional<std::string> rewrite(std::string_view bytes,
+                                   const std::vector<std::pair<std::string, std::string>>& replace) {
+    auto in = Archive::open(bytes);
+    if (!in) return std::nullopt;
+    zip_t* src = in->handle_->za;
+    return build([&](zip_t* out) {
+        const auto& names = in->names();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::string* content = nullptr;
+            for (const auto& [suffix, text] : replace)
+                if (names[i].ends_with(suffix)) content = &text;
+            if (content) {
+                if (!add_bytes(out, names[i], *content)) return false;
+                continue;
+            }
+            // Copied as stored, without inflating: a member's size can be a lie.
+            zip_source_t* s = zip_source_zip(out, src, i, 0, 0, -1);
+            if (!s) return false;
+            if (zip_file_add(out, names[i].c_str(), s, ZIP_FL_ENC_UTF_8) < 0) {
+                zip_source_free(s);
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
+}  // namespace hj::intake::zip

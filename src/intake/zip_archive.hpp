@@ -1,0 +1,56 @@
+// A zip archive held in memory, read member by member without inflating any member
+// whole, and the in-memory rewrite of an archive with some members replaced. This is
+// the only module that talks to the zip library.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace hj::intake::zip {
+
+class Archive {
+public:
+    // Opens the archive in `bytes`, which must outlive the Archive; nothing on failure.
+    // `max_inflated` bounds the bytes all reads together may inflate (a zip bomb's
+    // members, or one member read many times); reads beyond it fail.
+    static std::optional<Archive> open(std::string_view bytes, std::uint64_t max_inflated = UINT64_MAX);
+
+    // Member names in archive order.
+    const std::vector<std::string>& names() const { return names_; }
+    // The stored name of a member: exact match first, then one that differs only in
+    // letter case (some writers disagree with their own relationship targets on case).
+    std::optional<std::string> find(std::string_view name) const;
+    // Feeds the member's inflated bytes to `sink` in chunks. False when the member is
+    // missing or damaged, or when `sink` returns false to stop early.
+    bool stream(std::string_view name, const std::function<bool(std::string_view)>& sink) const;
+    // The whole inflated member, or nothing when it is missing, damaged or larger than `max_bytes`.
+    std::optional<std::string> read(std::string_view name, std::size_t max_bytes) const;
+
+    struct Handle;
+
+private:
+    friend std::optional<std::string> rewrite(std::string_view,
+                                              const std::vector<std::pair<std::string, std::string>>&);
+    std::shared_ptr<Handle> handle_;
+    std::vector<std::string> names_;
+    std::unordered_map<std::string, std::size_t> exact_;   // name -> index
+    std::unordered_map<std::string, std::size_t> folded_;  // lower-cased name -> first index
+    std::shared_ptr<std::uint64_t> inflate_left_;
+};
+
+// A new DEFLATE archive holding these (name, content) members in this order.
+std::optional<std::string> write(const std::vector<std::pair<std::string, std::string>>& members);
+
+// A copy of the archive in `bytes` in which every member whose name ends in one of
+// `replace`'s keys gets that key's content; all other members are copied unchanged
+// (without being inflated). Nothing when the archive cannot be read or written.
+std::optional<std::string> rewrite(std::string_view bytes,
+                                   const std::vector<std::pair<std::string, std::string>>& replace);
+
+}  // namespace hj::intake::zip

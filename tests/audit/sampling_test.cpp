@@ -11,11 +11,7 @@ using namespace hj::testing;
 
 namespace {
 
-Record line(const std::string& seller, double amt, int y, int m, const char* product = "钢材") {
-    return rec({{"seller", Cell{seller}}, {"amount", amount(amt)}, {"date", day(y, m, 15)}, {"product", txt(product)}});
-}
-
-const Json kCase = {{"client", "甲公司"}, {"period", "2023"}};
+const Json& kCase = seed_case();
 
 audit::SampleSettings settings(std::optional<double> ratio = std::nullopt, std::optional<double> absolute = std::nullopt) {
     audit::SampleSettings s;
@@ -38,9 +34,9 @@ audit::PartyLookup by_prefix() {
 // 60 third-party, 20 candidate and 10 related batches, all of distinct amounts.
 Table mixed_population() {
     Table t;
-    for (int i = 0; i < 60; ++i) t.push_back(line("第三方" + std::to_string(i), 1000 + i, 2023, 1 + i % 12));
-    for (int i = 0; i < 20; ++i) t.push_back(line("候选" + std::to_string(i), 2000 + i, 2023, 1 + i % 12));
-    for (int i = 0; i < 10; ++i) t.push_back(line("关联" + std::to_string(i), 3000 + i, 2023, 1 + i % 12));
+    for (int i = 0; i < 60; ++i) t.push_back(purchase("第三方" + std::to_string(i), 1000 + i, 2023, 1 + i % 12));
+    for (int i = 0; i < 20; ++i) t.push_back(purchase("候选" + std::to_string(i), 2000 + i, 2023, 1 + i % 12));
+    for (int i = 0; i < 10; ++i) t.push_back(purchase("关联" + std::to_string(i), 3000 + i, 2023, 1 + i % 12));
     return t;
 }
 
@@ -101,9 +97,9 @@ TEST(StratumQuota, RoundsHalvesToEvenWithFloorOfFive) {
 
 TEST(Sample, BatchesPerSupplierAndMonthUnderTheLongestName) {
     Table t;
-    for (int i = 0; i < 40; ++i) t.push_back(line(i % 2 ? "某钢" : "某钢(简称)", 10, 2023, 3, i % 3 ? "螺纹钢 HRB400 φ12mm 9米定尺长材" : "线材"));
-    for (int i = 0; i < 3; ++i) t.push_back(line("某钢", 5, 2023, 4));
-    t.push_back(line("某钢", 0, 2023, 4));                       // no positive amount
+    for (int i = 0; i < 40; ++i) t.push_back(purchase(i % 2 ? "某钢" : "某钢(简称)", 10, 2023, 3, i % 3 ? "螺纹钢 HRB400 φ12mm 9米定尺长材" : "线材"));
+    for (int i = 0; i < 3; ++i) t.push_back(purchase("某钢", 5, 2023, 4));
+    t.push_back(purchase("某钢", 0, 2023, 4));                       // no positive amount
     t.push_back(rec({{"seller", txt("某钢")}, {"amount", amount(9)}}));  // no date
     audit::Sample s = audit::purchase_sample(t, lookup(), kCase, settings());
     EXPECT_EQ(s.pop_n, 2);
@@ -119,8 +115,8 @@ TEST(Sample, BatchesPerSupplierAndMonthUnderTheLongestName) {
 }
 
 TEST(Sample, FullCheckThreshold) {
-    Table t = {line("大户", 400000, 2023, 1)};
-    for (int i = 0; i < 96; ++i) t.push_back(line("供应商" + std::to_string(i), 100000, 2023, 2));
+    Table t = {purchase("大户", 400000, 2023, 1)};
+    for (int i = 0; i < 96; ++i) t.push_back(purchase("供应商" + std::to_string(i), 100000, 2023, 2));
     struct Case {
         std::optional<double> ratio, absolute, full_at;
         std::size_t full;
@@ -190,7 +186,7 @@ TEST(Sample, InputOrderOfTheStratumDoesNotMatter) {
 }
 
 TEST(Sample, EmptyPopulation) {
-    audit::Sample s = audit::purchase_sample({line("甲", 0, 2023, 1)}, lookup(), kCase, settings(0.01));
+    audit::Sample s = audit::purchase_sample({purchase("甲", 0, 2023, 1)}, lookup(), kCase, settings(0.01));
     EXPECT_EQ(s.pop_n, 0);
     EXPECT_TRUE(s.sample.empty());
     EXPECT_FALSE(s.cover.has_value());
@@ -201,8 +197,8 @@ TEST(Sample, EmptyPopulation) {
 
 TEST(ScopeNote, FullTextWithWarningAndExtra) {
     Table t;
-    for (int i = 0; i < 35; ++i) t.push_back(line("关联大户" + std::to_string(i), 1000000, 2023, 1));
-    for (int i = 0; i < 2; ++i) t.push_back(line("小户" + std::to_string(i), 1000, 2023, 2));
+    for (int i = 0; i < 35; ++i) t.push_back(purchase("关联大户" + std::to_string(i), 1000000, 2023, 1));
+    for (int i = 0; i < 2; ++i) t.push_back(purchase("小户" + std::to_string(i), 1000, 2023, 2));
     audit::SampleSettings st = settings(std::nullopt, 500000);
     st.warn_at = 30;
     audit::Sample s = audit::purchase_sample(t, by_prefix(), kCase, st);

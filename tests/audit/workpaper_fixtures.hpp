@@ -24,6 +24,17 @@ inline Cell txt(const char* s) { return Cell{std::string(s)}; }
 inline Cell day(int y, int m, int d) { return Cell{Date{y, m, d}}; }
 inline Cell amount(double v) { return Cell{v}; }
 
+// A purchase line of a supplier: amount, a date in the month, a product text.
+inline Record purchase(const std::string& seller, double amt, int y, int m, const char* product = "钢材") {
+    return rec({{"seller", Cell{seller}}, {"amount", amount(amt)}, {"date", day(y, m, 15)}, {"product", txt(product)}});
+}
+
+// The case members the sampling seed reads.
+inline const Json& seed_case() {
+    static const Json c = {{"client", "甲公司"}, {"period", "2023"}};
+    return c;
+}
+
 // Key: the name without white space, with a trailing "(简称)" ignored so that two
 // written forms can share a key; display: the name without white space; status from
 // the map (third when absent).

@@ -43,8 +43,9 @@ Rows invoice_sheet(std::size_t n) {
 Rows wide_sheet(std::size_t cols) {
     Rows rows(20);
     for (std::size_t c = 0; c < cols; ++c) {
-        rows[0].push_back(Cell{std::string("项目") + std::to_string(c)});
-        for (std::size_t r = 1; r < 20; ++r) rows[r].push_back(Cell{static_cast<double>(r * c)});
+        std::string label = "项目" + std::to_string(c);
+        rows[0].emplace_back(std::in_place_type<std::string>, std::move(label));
+        for (std::size_t r = 1; r < 20; ++r) rows[r].emplace_back(static_cast<double>(r * c));
     }
     return rows;
 }

@@ -1,9 +1,9 @@
 #include "audit/invoices.hpp"
 
-#include <stdexcept>
 #include <unordered_map>
 
 #include "audit/values.hpp"
+#include "core/error.hpp"
 #include "core/text.hpp"
 
 namespace hj::audit {
@@ -17,7 +17,7 @@ std::string clean(const Json& v) { return v.is_string() ? text::remove_space(v.g
 std::vector<std::string> client_names(const Json& case_map) {
     const Json* client = nullptr;
     if (case_map.is_object() && case_map.contains("client")) client = &case_map["client"];
-    if (!client || clean(*client).empty()) throw std::runtime_error("案卷缺少被审计单位名称（client），无法计算自动底稿");
+    if (!client || clean(*client).empty()) throw Error("案卷缺少被审计单位名称（client），无法计算自动底稿");
     std::vector<std::string> names;
     auto add = [&](const Json& v) {
         std::string n = clean(v);
@@ -50,8 +50,8 @@ InvoiceSplit split_invoices(const Dataset& ds, const std::vector<std::string>& n
     for (const Record& r : ds.table("发票明细")) {
         bool buys = is_client(r.get("buyer"));
         bool sells = is_client(r.get("seller"));
-        if (buys && !sells) out.purchases.push_back(&r);
-        else if (sells && !buys) out.sales.push_back(&r);
+        if (buys && !sells) out.purchases.push_back(r);
+        else if (sells && !buys) out.sales.push_back(r);
         else ++out.orphans;
     }
     return out;

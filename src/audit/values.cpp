@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "audit/parties.hpp"
 #include "core/text.hpp"
 #include "entities/entity.hpp"
 
@@ -140,8 +141,7 @@ std::string key(const Cell& name) {
 }
 
 std::string q(const std::optional<Date>& d) {
-    if (!d) return "";
-    return std::to_string(d->year) + "Q" + std::to_string((d->month - 1) / 3 + 1);
+    return d ? quarter_label(*d) : "";
 }
 
 }  // namespace hj::audit

@@ -1,11 +1,11 @@
 // The regression check: the computed figures against those already agreed with the
 // client. It alone opens the gate from the first phase to the second.
 #include <cmath>
-#include <stdexcept>
 #include <string_view>
 #include <utility>
 
 #include "audit/pipeline.hpp"
+#include "core/error.hpp"
 
 namespace hj::audit {
 
@@ -39,12 +39,12 @@ std::string base_key(std::string_view metric) {
 RegressionRows verify(const Metrics& metrics, const Json& baseline) {
     RegressionRows rows;
     if (baseline.is_null()) return rows;
-    if (!baseline.is_object()) throw std::runtime_error("案卷 baseline 应为「指标名: 数值」的映射");
+    if (!baseline.is_object()) throw Error("案卷 baseline 应为「指标名: 数值」的映射");
     for (const auto& [metric, tol] : TOL) {
         auto b = baseline.find(base_key(metric));
         if (b == baseline.end() || b->is_null()) continue;
         if (!b->is_number())
-            throw std::runtime_error("案卷 baseline 中「" + std::string(metric) + "」的值不是数字：" + b->dump());
+            throw Error("案卷 baseline 中「" + std::string(metric) + "」的值不是数字：" + b->dump());
         RegressionRow row{std::string(metric), b->get<double>(), std::nullopt, std::nullopt};
         auto c = metrics.is_object() ? metrics.find(std::string(metric)) : metrics.end();
         if (metrics.is_object() && c != metrics.end() && c->is_number()) {

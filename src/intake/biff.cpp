@@ -254,7 +254,7 @@ struct Budget {
     std::uint64_t cells;
     std::uint64_t scan;
     explicit Budget(std::size_t stream_size)
-        : cells(4ull * stream_size + 2'000'000), scan(8ull * stream_size + (1u << 20)) {}
+        : cells(4ull * stream_size + 1'000'000), scan(8ull * stream_size + (1u << 20)) {}
 };
 
 // Collects the cells of one sheet; fails once the workbook's cell budget is spent.
@@ -404,7 +404,11 @@ std::optional<Rows> read_sheet_bounded(std::string_view s, const Globals& g, std
                 pending = false;
                 break;
             }
-            default: break;  // BLANK, MULBLANK and formatting records add no value
+            case kBlank:
+            case kMulblank:
+                // Formatting without a value: it neither fills a cell nor widens the sheet.
+                break;
+            default: break;
         }
     }
     if (!ok) return std::nullopt;

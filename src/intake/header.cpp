@@ -1,6 +1,7 @@
 #include "intake/header.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "core/text.hpp"
 #include "intake/mapper.hpp"
@@ -74,6 +75,43 @@ bool is_float_text(std::string_view s) {
     return i == u.size();
 }
 
+// The header words indexed by their first character, so that a long cell text (a note,
+// a sentence, a pasted paragraph) is searched for all of them in one pass.
+struct WordIndex {
+    std::size_t longest = 0;  // bytes
+    std::unordered_map<char32_t, std::vector<std::string_view>> by_first;
+};
+
+const WordIndex& word_index() {
+    static const WordIndex idx = [] {
+        WordIndex w;
+        for (const std::string& word : header_words()) {
+            if (word.empty()) continue;
+            std::size_t i = 0;
+            w.by_first[text::next_cp(word, i)].push_back(word);
+            w.longest = std::max(w.longest, word.size());
+        }
+        return w;
+    }();
+    return idx;
+}
+
+// A header word equals c, contains it, or is contained in it.
+bool is_header_word_like(std::string_view c) {
+    const WordIndex& idx = word_index();
+    if (c.size() <= idx.longest)
+        for (const std::string& w : header_words())
+            if (w.find(c) != std::string::npos) return true;
+    for (std::size_t i = 0; i < c.size();) {
+        std::size_t from = i;
+        auto it = idx.by_first.find(text::next_cp(c, i));
+        if (it == idx.by_first.end()) continue;
+        for (std::string_view w : it->second)
+            if (c.substr(from, w.size()) == w) return true;
+    }
+    return false;
+}
+
 bool is_num_or_date(const Cell& c) {
     CellType t = celltype(c);
     return t == CellType::num || t == CellType::date;
@@ -89,16 +127,11 @@ std::string clean_header(const Cell& c) {
 }
 
 int alias_hits(const Row& row) {
-    const auto& words = header_words();
     int hits = 0;
     for (const Cell& cell : row) {
         std::string c = norm_text(clean_header(cell));
         if (c.empty()) continue;
-        for (const std::string& w : words)
-            if (w.find(c) != std::string::npos || c.find(w) != std::string::npos) {
-                ++hits;
-                break;
-            }
+        if (is_header_word_like(c)) ++hits;
     }
     return hits;
 }

@@ -1,7 +1,6 @@
 #include "intake/xls_reader.hpp"
 
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "intake/biff.hpp"
@@ -10,10 +9,14 @@
 namespace hj::intake {
 
 SheetList read_xls(const std::filesystem::path& path) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    if (ec) return {};
     std::ifstream in(path, std::ios::binary);
     if (!in) return {};
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return {};
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
     return read_xls_bytes(bytes);
 }
 

@@ -456,7 +456,17 @@ private:
         have_v_ = have_is_ = false;
         vbuf_.clear();
         ibuf_.clear();
-        const char* r = a.get("r");
+        // One pass over the attributes: this runs for every cell of the sheet.
+        const char* r = nullptr;
+        const char* t = nullptr;
+        const char* s = nullptr;
+        for (const char** p = a.pairs; p && *p; p += 2) {
+            const char* n = *p;
+            if (n[0] == '\0' || n[1] != '\0') continue;
+            if (n[0] == 'r') r = p[1];
+            else if (n[0] == 't') t = p[1];
+            else if (n[0] == 's') s = p[1];
+        }
         int col = last_col_in_row() + 1;
         if (r && *r) {
             std::int64_t ignored = 0;
@@ -464,9 +474,9 @@ private:
         }
         if (col > kMaxColumn) return fail();
         col_ = col - 1;
-        type_ = cell_type(a.get("t"));
+        type_ = cell_type(t);
         style_ = 0;
-        if (const char* s = a.get("s")) parse_int(std::string_view(s), style_);
+        if (s) parse_int(std::string_view(s), style_);
     }
 
     int last_col_in_row() const { return static_cast<int>(row_width_); }

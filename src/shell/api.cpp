@@ -4,7 +4,9 @@
 #include <system_error>
 
 #include "audit/pipeline.hpp"
+#include "audit/summary.hpp"
 #include "core/error.hpp"
+#include "core/truth.hpp"
 #include "shell/crash_log.hpp"
 #include "shell/home_page.hpp"
 #include "shell/run_dir.hpp"
@@ -18,26 +20,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const Json& member(const Json& map, const char* key) {
-    if (!map.is_object() || !map.contains(key)) throw Error(std::string("案卷缺少字段「") + key + "」");
-    return map[key];
-}
-
-std::size_t count_of(const Json& v) { return v.is_array() || v.is_object() ? v.size() : 0; }
-
-// Truth value of a case member the way a reader of the case means it: absent, null,
-// false, zero, and empty text or lists are false.
-bool truthy(const Json& v) {
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number()) return v.get<double>() != 0;
-    if (v.is_string()) return !v.get_ref<const std::string&>().empty();
-    if (v.is_array() || v.is_object()) return !v.empty();
-    return false;
-}
-
-const Json& elements(const Json& v, const char* key) {
-    if (!v.is_array() && !v.is_object()) throw Error(std::string("案卷字段「") + key + "」不是列表");
-    return v;
+// The members the summary and the views read. A case without them would leave every
+// page broken, so such a file is refused before it becomes the current case.
+void check_case(const Json& c) {
+    using workbench::Kind;
+    using workbench::require_member;
+    for (const char* key : {"client", "period", "site", "source"}) require_member(c, key, "案卷", Kind::text_or_number);
+    for (const char* key : {"workpapers", "documents"}) require_member(c, key, "案卷", Kind::array);
+    const Json& findings = require_member(c, "findings", "案卷", Kind::array);
+    for (std::size_t i = 0; i < findings.size(); ++i)
+        require_member(findings[i], "grade", workbench::item_where("发现", findings[i], i), Kind::text);
+    const Json& phases = require_member(c, "phases", "案卷", Kind::array);
+    for (std::size_t i = 0; i < phases.size(); ++i)
+        require_member(phases[i], "persondays", workbench::item_where("阶段", phases[i], i), Kind::number);
 }
 
 Json with_summary(Json answer, const Json& summary) {
@@ -50,56 +45,6 @@ Json cancelled() { return Json{{"cancel", true}}; }
 Json failed(const std::exception_ptr& e) { return Json{{"ok", false}, {"msg", failure_message(e)}}; }
 
 }  // namespace
-
-Json case_summary(const Json& c, const Dataset* ds, const Panels& panels, const RegressionRows& rows) {
-    Json s = Json::object();
-    s["client"] = member(c, "client");
-    s["period"] = member(c, "period");
-    s["demo"] = c.is_object() && c.contains("demo") && truthy(c["demo"]);
-    s["site"] = member(c, "site");
-    s["source"] = member(c, "source");
-    s["wps"] = count_of(member(c, "workpapers"));
-    const Json& findings = elements(member(c, "findings"), "findings");
-    s["findings"] = findings.size();
-    long long pending = 0;
-    for (const auto& f : findings) {
-        const Json& g = member(f, "grade");
-        if (g == "待核实" || g == "方向性判断") ++pending;
-    }
-    s["docs"] = count_of(member(c, "documents"));
-    s["pending"] = pending;
-    long long whole = 0;
-    double frac = 0;
-    bool all_int = true;
-    for (const auto& p : elements(member(c, "phases"), "phases")) {
-        const Json& d = member(p, "persondays");
-        if (d.is_number_integer()) whole += d.get<long long>();
-        else if (d.is_number()) { all_int = false; frac += d.get<double>(); }
-        else throw Error("案卷阶段的「persondays」不是数字");
-    }
-    if (all_int) s["persondays"] = whole;
-    else s["persondays"] = static_cast<double>(whole) + frac;
-    s["loaded"] = ds != nullptr && !ds->ledger.empty();
-    s["sheets"] = ds ? ds->ledger.size() : 0;
-    std::string tables;
-    if (ds)
-        for (const auto& [type, recs] : ds->tables) {
-            if (recs.empty()) continue;
-            if (!tables.empty()) tables += "\u3000";
-            tables += type + " " + std::to_string(recs.size()) + " 行";
-        }
-    s["tables"] = tables;
-    s["autowp"] = panels.size();
-    long long pass = 0, total = 0;
-    for (const auto& r : rows)
-        if (r.result) {
-            ++total;
-            if (*r.result) ++pass;
-        }
-    s["verify_pass"] = pass;
-    s["verify_total"] = total;
-    return s;
-}
 
 Services real_services() {
     Services s;
@@ -120,7 +65,7 @@ Api::Api(platform::Host& host, Services services)
     : window_(&host), services_(std::move(services)), case_(services_.load_case(std::nullopt)) {}
 Api::~Api() = default;
 
-Json Api::case_summary() { return shell::case_summary(case_, dataset_.get(), panels_, rows_); }
+Json Api::case_summary() { return audit::case_summary(case_, dataset_.get(), panels_, rows_); }
 
 Json Api::clear_data() {
     dataset_.reset();
@@ -157,9 +102,7 @@ Json Api::pick_case() {
         auto paths = window_->open_files(false, {{"案卷文件 (*.json)", {"*.json"}}});
         if (!paths.empty()) {
             Json next = services_.load_case(paths.front());
-            // A case the summary cannot read would leave every page broken; keep the
-            // current one instead.
-            shell::case_summary(next, nullptr, {}, {});
+            check_case(next);
             case_ = std::move(next);
         }
     } catch (...) {
@@ -202,7 +145,7 @@ Json Api::export_html(const std::string& html) {
 
 Json Api::export_workpapers() {
     try {
-        const Json& shortname = member(case_, "short");
+        const Json& shortname = workbench::require_member(case_, "short", "案卷", workbench::Kind::text_or_number);
         std::string name = (shortname.is_string() ? shortname.get<std::string>() : shortname.dump()) + "内审底稿包.xlsx";
         auto path = window_->save_file(name);
         if (!path) return cancelled();

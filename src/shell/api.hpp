@@ -68,8 +68,4 @@ const std::vector<std::string>& bridge_operations();
 // is rejected) for an unknown operation or arguments that do not fit it.
 Json dispatch(Api& api, const std::string& op, const Json& args);
 
-// The case summary of a case and the last load (16 keys); throws when the case lacks a
-// member the summary reads.
-Json case_summary(const Json& case_map, const Dataset* dataset, const Panels& panels, const RegressionRows& rows);
-
 }  // namespace hj::shell

@@ -63,16 +63,19 @@ int start(const std::vector<std::string>& args, const HostLoader& load_host) {
         frozen_selftest(args);
         return 0;
     }
-    return run_window(*host, option_value(args, "--bridge-log"));
+    return run_window(*host, option_value(args, "--bridge-log"), option_value(args, "--start-page"));
 }
 
-int run_window(platform::Host& host, const std::string& bridge_log) {
+int run_window(platform::Host& host, const std::string& bridge_log, const std::string& start_page) {
     std::unique_ptr<Api> api;
     std::string home_url;
     try {
         // The built-in case failing to load ends the start like a host that cannot load.
         api = std::make_unique<Api>(host);
         home_url = file_url(write_page("home.html", home_html()));
+        // Only a plain file name: the start page stays inside the run directory.
+        if (!start_page.empty() && start_page.find('/') == std::string::npos && start_page != "." && start_page != "..")
+            home_url = file_url(run_dir() / start_page);
     } catch (...) {
         fatal(std::current_exception());
     }

@@ -21,11 +21,12 @@ std::string window_title();
 // returns the exit status: 0 when the window has closed. Ends the process with status
 // 1 through the fatal handler when the host cannot be loaded or its loop cannot start.
 //
-// `--bridge-log PATH` (for the window tests) appends every bridge call and its answer
-// to PATH; without it nothing is recorded.
+// Two options serve the window tests and change nothing when absent: `--bridge-log PATH`
+// appends every bridge call and its answer to PATH; `--start-page NAME` opens the window
+// on that file of the run directory instead of the home page (which is still written).
 int start(const std::vector<std::string>& args, const HostLoader& load_host);
 
 // Steps from the bridge to the end of the window loop, on an already loaded host.
-int run_window(platform::Host& host, const std::string& bridge_log = "");
+int run_window(platform::Host& host, const std::string& bridge_log = "", const std::string& start_page = "");
 
 }  // namespace hj::shell

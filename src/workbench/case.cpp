@@ -134,14 +134,17 @@ Json load_case(const std::optional<fs::path>& path) {
     return c;
 }
 
-const Json& JsonOnce::get() {
-    if (!kept_) kept_ = parse_json_file_text(read_file(file_, "审计规范文件"), file_);
+const Json& JsonOnce::get(const std::function<fs::path()>& locate) {
+    if (!kept_) {
+        const fs::path file = locate();
+        kept_ = parse_json_file_text(read_file(file, "审计规范文件"), file);
+    }
     return *kept_;
 }
 
 const Json& load_spec() {
-    static JsonOnce spec(res("audit_spec.json"));
-    return spec.get();
+    static JsonOnce spec;
+    return spec.get([] { return res("audit_spec.json"); });
 }
 
 Json control_testing_spec() {

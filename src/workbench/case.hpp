@@ -10,6 +10,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -48,14 +49,13 @@ Json load_case(const std::optional<std::filesystem::path>& path = std::nullopt);
 Json parse_json_file_text(std::string_view text, const std::filesystem::path& file);
 
 // A JSON file read at most once: the first successful read is kept for the life of the
-// object; a failed read keeps nothing, so the next get() tries again.
+// object; a failed read keeps nothing, so the next get() looks for the file and tries
+// again (the file is only located when there is nothing kept).
 class JsonOnce {
 public:
-    explicit JsonOnce(std::filesystem::path file) : file_(std::move(file)) {}
-    const Json& get();
+    const Json& get(const std::function<std::filesystem::path()>& locate);
 
 private:
-    std::filesystem::path file_;
     std::optional<Json> kept_;
 };
 

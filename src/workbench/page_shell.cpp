@@ -55,6 +55,7 @@ display:inline-block;white-space:nowrap}
 .sev{font-size:10.5px;font-weight:700;padding:0 6px;border-radius:3px;margin-left:8px;position:relative;top:-2px;
 color:var(--bad);background:var(--badbg);white-space:nowrap}
 td .sev{margin-left:0;top:0}
+td .mono{white-space:nowrap}
 .s-重大{color:var(--warn);background:var(--warnbg)}
 .s-关注,.s-整改{color:var(--sub);background:var(--zebra)}
 .gate{display:flex;gap:7px;font-size:12px;color:var(--sub);border-top:1px dashed var(--line);margin-top:9px;

@@ -4,6 +4,7 @@
 
 #include "core/format.hpp"
 #include "core/text.hpp"
+#include "core/truth.hpp"
 #include "workbench/baseline_panels.hpp"
 #include "workbench/case.hpp"
 #include "workbench/components.hpp"
@@ -19,48 +20,22 @@ namespace {
 // that names it.
 const Json& opt(const Json& obj, std::string_view key) { return member_or_null(obj, key); }
 
-[[noreturn]] void missing(const std::string& where, std::string_view key, std::string_view what = "缺少成员") {
-    throw std::runtime_error(where + " " + std::string(what) + "「" + std::string(key) + "」");
-}
-
 const Json& need(const Json& obj, std::string_view key, const std::string& where) {
-    const Json& v = opt(obj, key);
-    if (v.is_null()) missing(where, key);
-    return v;
+    return require_member(obj, key, where);
 }
 const Json& need_text(const Json& obj, std::string_view key, const std::string& where) {
-    const Json& v = need(obj, key, where);
-    if (!v.is_string()) missing(where, key, "的成员应为文本：");
-    return v;
+    return require_member(obj, key, where, Kind::text);
 }
 const Json& need_number(const Json& obj, std::string_view key, const std::string& where) {
-    const Json& v = need(obj, key, where);
-    if (!v.is_number()) missing(where, key, "的成员应为数字：");
-    return v;
+    return require_member(obj, key, where, Kind::number);
 }
 const Json& need_list(const Json& obj, std::string_view key, const std::string& where) {
-    const Json& v = need(obj, key, where);
-    if (!v.is_array()) missing(where, key, "的成员应为列表：");
-    return v;
+    return require_member(obj, key, where, Kind::array);
 }
-// How a list element is named in a message: "底稿 WP-A02", or "第 3 个底稿" without an id.
-std::string where_of(std::string_view kind, const Json& item, std::size_t index) {
-    const Json& id = opt(item, "id");
-    if (id.is_string() && !id.get_ref<const std::string&>().empty())
-        return std::string(kind) + " " + id.get<std::string>();
-    return "第 " + std::to_string(index + 1) + " 个" + std::string(kind);
-}
+std::string where_of(std::string_view kind, const Json& item, std::size_t index) { return item_where(kind, item, index); }
 const Json& need_record(const Json& item, std::string_view kind, std::size_t index) {
-    if (!item.is_object()) throw std::runtime_error(where_of(kind, item, index) + " 不是一条记录");
+    if (!item.is_object()) throw MissingMember(where_of(kind, item, index) + " 不是一条记录");
     return item;
-}
-
-bool truthy(const Json& v) {
-    if (v.is_boolean()) return v.get<bool>();
-    if (v.is_number()) return v.get<double>() != 0;
-    if (v.is_string()) return !v.get_ref<const std::string&>().empty();
-    if (v.is_array() || v.is_object()) return !v.empty();
-    return false;
 }
 
 std::string text_or(const Json& v, std::string_view fallback) {
@@ -81,7 +56,7 @@ struct FlowCounts {
 FlowCounts flow_counts(const Json& c) {
     FlowCounts n;
     const Json& phases = need_list(c, "phases", "案卷");
-    if (phases.empty()) throw std::runtime_error("案卷没有任何阶段（phases 为空），无法显示内审流程");
+    if (phases.empty()) throw MissingMember("案卷没有任何阶段（phases 为空），无法显示内审流程");
     for (std::size_t i = 0; i < phases.size(); ++i) {
         const Json& p = need_record(phases[i], "阶段", i);
         std::string where = where_of("阶段", p, i);

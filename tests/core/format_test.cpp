@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 
@@ -97,12 +99,22 @@ TEST(Format, IndependentOfProcessLocale) {
     // The window host adopts the user's locale; figures must still use a decimal point.
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     std::string saved = old ? old : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no comma-decimal locale installed";
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+        // Machines without generated locales: compile one into a private folder.
+        std::string dir = ::testing::TempDir() + "hj_locale";
+        std::string cmd = "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
+        if (std::system(("mkdir -p '" + dir + "'").c_str()) == 0 && std::system(cmd.c_str()) == 0)
+            setenv("LOCPATH", dir.c_str(), 1);
+        if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no comma-decimal locale available";
+    }
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    ASSERT_STREQ(probe, "1,5") << "the locale should use a decimal comma";
     EXPECT_EQ(fmt(1234.5), "1,234.50");
     EXPECT_EQ(fmt(" 2.25 "), "2.25");
     EXPECT_EQ(pct(0.5), "50.00%");
     std::setlocale(LC_NUMERIC, saved.c_str());
+    unsetenv("LOCPATH");
 }
 
 TEST(Format, General6AndFixed) {

@@ -58,6 +58,7 @@ TEST(HeaderScores, HitsLikenessAndDataBelow) {
     EXPECT_EQ(detail::alias_hits({I(1), I(2), I(21)}), 3);
     EXPECT_EQ(detail::alias_hits({T("日期(Date)"), T("无关"), N, T("")}), 1);
     EXPECT_EQ(detail::alias_hits({T("超期金额(21天以上)")}), 1);
+    EXPECT_EQ(detail::alias_hits({T(std::string(3000, 'x') + "其中含交易日期字样"), T(std::string(3000, 'y'))}), 1);
 
     EXPECT_EQ(detail::headerish({T("某公司"), N, N}), -5);
     EXPECT_EQ(detail::headerish({T("日期"), T("摘要"), T("金额"), T("   ")}), 3);  // blanks fill but are not short

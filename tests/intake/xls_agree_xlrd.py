@@ -2,7 +2,7 @@
 """Holds the .xls reader's output against python3-xlrd, an independent reader, on every
 fixture: the same visible sheets in the same order, the same rows and the same values.
 
-usage: xls_agree_xlrd.py DUMP_PROGRAM FILE.xls...
+usage: xls_agree_xlrd.py HENGJIAN FILE.xls...   (our side comes from `HENGJIAN --dump FILE`)
 """
 import json
 import subprocess
@@ -57,7 +57,8 @@ def main():
     dump, files = sys.argv[1], sys.argv[2:]
     failed = 0
     for path in files:
-        ours = json.loads(subprocess.run([dump, path], check=True, capture_output=True, text=True).stdout)
+        ours = json.loads(subprocess.run([dump, "--dump", path], check=True, capture_output=True, text=True).stdout)
+        ours = {"sheets": ours["sheets"]}
         theirs = xlrd_view(path)
         diff = first_difference(ours, theirs)
         cells = sum(len(r) for s in ours["sheets"] for r in s["rows"])

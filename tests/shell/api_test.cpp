@@ -1,5 +1,7 @@
 #include "shell/api.hpp"
 
+#include "audit/summary.hpp"
+
 #include <algorithm>
 #include <map>
 
@@ -101,25 +103,32 @@ TEST_F(Bridge, SummaryHasTheSixteenKeysInOrder) {
         "tables":"","autowp":0,"verify_pass":0,"verify_total":0})"));
 }
 
-TEST(CaseSummary, PersondaysKindDemoTruthAndMissingMembers) {
-    Json c = demo_case();
-    c["phases"][1]["persondays"] = 2.5;
-    c["demo"] = "";
-    Json s = hj::shell::case_summary(c, nullptr, {}, {});
-    EXPECT_TRUE(s["persondays"].is_number_float());
-    EXPECT_EQ(s["persondays"].get<double>(), 5.5);
-    EXPECT_EQ(s["demo"], false);
-    c.erase("demo");
-    EXPECT_EQ(hj::shell::case_summary(c, nullptr, {}, {})["demo"], false);
-
-    for (const char* key : {"client", "period", "site", "source", "workpapers", "findings", "documents", "phases"}) {
-        Json broken = demo_case();
-        broken.erase(key);
-        EXPECT_THROW(hj::shell::case_summary(broken, nullptr, {}, {}), hj::Error) << key;
+TEST_F(Bridge, PickCaseRefusesACaseThePagesCannotRead) {
+    Json before = call("case_summary");
+    struct Case {
+        const char* what;
+        std::function<void(Json&)> spoil;
+    } cases[] = {
+        {"no client", [](Json& c) { c.erase("client"); }},
+        {"no phases", [](Json& c) { c.erase("phases"); }},
+        {"findings not a list", [](Json& c) { c["findings"] = "x"; }},
+        {"finding without grade", [](Json& c) { c["findings"][1].erase("grade"); }},
+        {"persondays not a number", [](Json& c) { c["phases"][0]["persondays"] = "三"; }},
+    };
+    for (const auto& c : cases) {
+        Json spoiled = demo_case();
+        spoiled["client"] = "不该出现";
+        c.spoil(spoiled);
+        fakes.case_files["/cases/bad.json"] = spoiled;
+        host.open_answers = {{"/cases/bad.json"}};
+        EXPECT_EQ(call("pick_case"), before) << c.what;
     }
-    Json no_grade = demo_case();
-    no_grade["findings"][0].erase("grade");
-    EXPECT_THROW(hj::shell::case_summary(no_grade, nullptr, {}, {}), hj::Error);
+    // Fractional person-days are fine and summed as a fraction.
+    Json frac = demo_case();
+    frac["phases"][1]["persondays"] = 2.5;
+    fakes.case_files["/cases/frac.json"] = frac;
+    host.open_answers = {{"/cases/frac.json"}};
+    EXPECT_EQ(call("pick_case")["persondays"], 5.5);
 }
 
 TEST_F(Bridge, DataLoadOnTheDemoCaseComputesButDoesNotVerify) {
@@ -173,7 +182,7 @@ TEST_F(Bridge, CancelledAndFailedLoads) {
     EXPECT_NE(crash_log().find("hj::Error: 算不出\n"), std::string::npos);
 
     Json cleared = call("clear_data");
-    EXPECT_EQ(cleared, hj::shell::case_summary(demo_case(), nullptr, {}, {}));
+    EXPECT_EQ(cleared, hj::audit::case_summary(demo_case(), nullptr, {}, {}));
 }
 
 TEST_F(Bridge, PickCaseKeepsThePreviousCaseOnCancelBadFileOrUnreadableCase) {
@@ -255,7 +264,7 @@ TEST_F(Bridge, ExportWorkpapersNamesThePackageAfterTheCase) {
     call("pick_case");
     Json r = call("export_workpapers");
     EXPECT_EQ(r["ok"], false);
-    EXPECT_EQ(r["msg"], "案卷缺少字段「short」");
+    EXPECT_EQ(r["msg"], "案卷 缺少成员「short」");
     EXPECT_EQ(host.save_suggestions.size(), 2u);   // no dialog for a case that cannot be named
     EXPECT_NE(crash_log().find("export_workpapers 失败\n"), std::string::npos);
 }

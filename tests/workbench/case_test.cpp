@@ -84,14 +84,20 @@ TEST(LoadCase, ReadsTheFileAgainOnEveryCall) {
 
 TEST(Spec, ReadOnceAndAFailedReadKeepsNothing) {
     TempDir t;
-    JsonOnce once(t.dir / "audit_spec.json");
-    EXPECT_NE(failure_of([&] { once.get(); }).find("audit_spec.json"), std::string::npos);
+    JsonOnce once;
+    int looked = 0;
+    const auto locate = [&] {
+        ++looked;
+        return t.dir / "audit_spec.json";
+    };
+    EXPECT_NE(failure_of([&] { once.get(locate); }).find("audit_spec.json"), std::string::npos);
     t.write("audit_spec.json", "{not json");
-    EXPECT_NE(failure_of([&] { once.get(); }).find("audit_spec.json"), std::string::npos);
+    EXPECT_NE(failure_of([&] { once.get(locate); }).find("audit_spec.json"), std::string::npos);
     t.write("audit_spec.json", R"({"control_testing": {"sample_size_by_frequency": {"每笔": 30}}})");
-    EXPECT_EQ(once.get()["control_testing"]["sample_size_by_frequency"]["每笔"], 30);
+    EXPECT_EQ(once.get(locate)["control_testing"]["sample_size_by_frequency"]["每笔"], 30);
     t.write("audit_spec.json", R"({"control_testing": {}})");
-    EXPECT_EQ(once.get()["control_testing"]["sample_size_by_frequency"]["每笔"], 30);
+    EXPECT_EQ(once.get(locate)["control_testing"]["sample_size_by_frequency"]["每笔"], 30);
+    EXPECT_EQ(looked, 3);  // located again after each failure, never after the success
     EXPECT_EQ(&load_spec(), &load_spec());
 }
 

@@ -189,11 +189,11 @@ TEST(FlowView, MissingMembersFailWithTheirName) {
         {[](Json& c) { c["phases"] = Json::array(); }, "案卷没有任何阶段（phases 为空），无法显示内审流程"},
         {[](Json& c) { c["phases"][2].erase("mode"); }, "阶段 P2 缺少成员「mode」"},
         {[](Json& c) { c["phases"][1].erase("id"); }, "第 2 个阶段 缺少成员「id」"},
-        {[](Json& c) { c["phases"][0]["persondays"] = "三"; }, "阶段 P0 的成员应为数字：「persondays」"},
+        {[](Json& c) { c["phases"][0]["persondays"] = "三"; }, "阶段 P0 的成员「persondays」应为数字"},
         {[](Json& c) { c["workpapers"][1].erase("grade"); }, "底稿 WP-X01 缺少成员「grade」"},
         {[](Json& c) { c["findings"][0].erase("note"); }, "发现 F-01 缺少成员「note」"},
         {[](Json& c) { c["documents"][3].erase("got"); }, "资料 R-14 缺少成员「got」"},
-        {[](Json& c) { c["documents"] = "none"; }, "案卷 的成员应为列表：「documents」"},
+        {[](Json& c) { c["documents"] = "none"; }, "案卷 的成员「documents」应为列表"},
         {[](Json& c) { c["findings"][1] = 5; }, "第 2 个发现 不是一条记录"},
     });
 }

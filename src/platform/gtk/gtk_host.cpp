@@ -96,14 +96,16 @@ public:
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(ucm_, us);
         webkit_user_script_unref(us);
-        add_net_filter();
 
         WebKitSettings* settings = webkit_settings_new_with_settings(
             "enable-webgl", FALSE, "enable-webaudio", FALSE, "enable-media", FALSE, "enable-media-stream", FALSE,
             "enable-mediasource", FALSE, "enable-encrypted-media", FALSE, "javascript-can-open-windows-automatically",
             FALSE, "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
             "enable-page-cache", FALSE, "enable-developer-extras", FALSE, "enable-back-forward-navigation-gestures",
-            FALSE, nullptr);
+            FALSE,
+            // Static document pages: software painting starts sooner and spares the GPU
+            // process' memory, and it paints where no GPU is (remote and virtual displays).
+            "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
         view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager", ucm_,
                                              "settings", settings, nullptr));
         g_object_unref(settings);
@@ -123,13 +125,16 @@ public:
         gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
         g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
-        webkit_web_view_load_uri(view_, spec.url.c_str());
+        start_url_ = spec.url;
+        webkit_web_view_load_uri(view_, "about:blank");
+        add_net_filter();
         gtk_widget_show_all(window_);
     }
 
     void run() override {
         if (!window_) throw Error("窗口尚未建立");
         gtk_main();
+        if (!filter_error_.empty()) throw Error(filter_error_);
     }
 
     void load_url(const std::string& url) override {
@@ -220,33 +225,32 @@ private:
         return ps.compare(0, rs.size(), rs) == 0;
     }
 
+    // Compiles the network block list while the web process starts on a blank page;
+    // the start page is loaded only once the list is in force (or has failed to
+    // compile, which ends the start: a window without it is not shown).
     void add_net_filter() {
         fs::path store_dir = root_ / "filters";
         WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(store_dir.c_str());
         GBytes* src = g_bytes_new_static(kNetFilter, std::string(kNetFilter).size());
-        struct Wait {
-            WebKitUserContentFilter* filter = nullptr;
-            GError* error = nullptr;
-            bool done = false;
-        } wait;
-        webkit_user_content_filter_store_save(
-            store, "hj-no-network", src, nullptr,
-            [](GObject* obj, GAsyncResult* res, gpointer data) {
-                auto* w = static_cast<Wait*>(data);
-                w->filter = webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(obj), res, &w->error);
-                w->done = true;
-            },
-            &wait);
-        while (!wait.done) g_main_context_iteration(nullptr, TRUE);
+        webkit_user_content_filter_store_save(store, "hj-no-network", src, nullptr, on_filter_saved, this);
         g_bytes_unref(src);
         g_object_unref(store);
-        if (!wait.filter) {
-            std::string msg = wait.error ? wait.error->message : "";
-            if (wait.error) g_error_free(wait.error);
-            throw Error("无法建立网络拦截规则：" + msg);
+    }
+
+    static void on_filter_saved(GObject* obj, GAsyncResult* res, gpointer data) {
+        auto* self = static_cast<GtkHost*>(data);
+        GError* error = nullptr;
+        WebKitUserContentFilter* filter =
+            webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(obj), res, &error);
+        if (!filter) {
+            self->filter_error_ = std::string("无法建立网络拦截规则：") + (error ? error->message : "");
+            if (error) g_error_free(error);
+            if (self->window_) gtk_widget_destroy(self->window_);
+            return;
         }
-        webkit_user_content_manager_add_filter(ucm_, wait.filter);
-        webkit_user_content_filter_unref(wait.filter);
+        webkit_user_content_manager_add_filter(self->ucm_, filter);
+        webkit_user_content_filter_unref(filter);
+        if (self->view_) webkit_web_view_load_uri(self->view_, self->start_url_.c_str());
     }
 
     static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
@@ -358,6 +362,8 @@ private:
     WebKitUserContentManager* ucm_ = nullptr;
     BridgeHandler handler_;
     fs::path root_;
+    std::string start_url_;
+    std::string filter_error_;
     bool dialog_open_ = false;
     unsigned long generation_ = 0;
 };

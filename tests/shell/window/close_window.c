@@ -1,0 +1,26 @@
+/* Asks a top-level window to close the way a window manager's close button does
+   (WM_DELETE_WINDOW); the virtual display of the window tests has no window manager. */
+#include <X11/Xlib.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        fprintf(stderr, "usage: close_window WINDOW-ID\n");
+        return 2;
+    }
+    Display* d = XOpenDisplay(NULL);
+    if (!d) return 1;
+    Window w = (Window)strtoul(argv[1], NULL, 0);
+    XEvent ev = {0};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &ev);
+    XFlush(d);
+    XCloseDisplay(d);
+    return 0;
+}

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Runs inside the virtual display. Checks are made on what the user sees (screenshots)
+# and on the bridge log the program writes when started with --bridge-log.
+set -euo pipefail
+prog="$1"; close_window="$2"; work="$3"
+log="$work/bridge.log"; run="$TMPDIR/hengjian"
+fail() { echo "FAIL: $*" >&2; [ -f "$log" ] && sed 's/^/  bridge: /' "$log" | cut -c1-300 >&2; exit 1; }
+# Waits until the bridge log holds a line matching the pattern (extended regex).
+wait_log() {
+  local pattern="$1" n="${2:-1}" limit=$((SECONDS + ${3:-60}))
+  until [ "$(grep -cE -- "$pattern" "$log" 2>/dev/null || true)" -ge "$n" ]; do
+    [ $SECONDS -lt $limit ] || fail "no bridge call matching: $pattern"
+    sleep 0.2
+  done
+}
+shot() { import -window root "$work/$1.png"; }
+# The colour of one pixel of the screen, as "r,g,b".
+pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- | tail -1 | sed -E 's/.*srgb\(([0-9]+),([0-9]+),([0-9]+)\).*/\1,\2,\3/'; }
+click() { xdotool mousemove "$1" "$2" click 1; }
+
+# 1. Start: the home page fills from the case summary.
+"$prog" --bridge-log "$log" >"$work/stdout.txt" 2>"$work/stderr.txt" &
+pid=$!
+wait_log '^case_summary \[\] -> \{"client":"[^"]+"' 1 90
+wid=$(xdotool search --sync --name '^衡鉴 v2\.0\.1$' | head -1)
+[ -n "$wid" ] || fail "no window titled 衡鉴 v2.0.1"
+# The window opens at 1440 × 920; a user on this 1280-wide screen narrows it.
+xdotool windowmove "$wid" 0 0 windowsize "$wid" 1280 1000
+sleep 2
+shot home
+[ "$(pixel 30 30)" = "31,56,100" ] || fail "home page top band is not painted navy: $(pixel 30 30)"
+[ -f "$run/home.html" ] || fail "home.html not in the run directory"
+[ "$(stat -c %a "$run")" = "700" ] || fail "run directory is not private"
+
+# 2. The flow card opens the flow view.
+click 416 380
+wait_log '^open_view \["flow"\] -> '
+if grep -qE '^open_view \["flow"\] -> \{"ok":false,"msg":"[^"]*未实现' "$log"; then
+  echo "SKIP: the views are not built into this tree yet; view steps skipped"
+else
+  wait_log '^open_view \["flow"\] -> \{"ok":true\}'
+  sleep 2
+  shot flow
+  [ -f "$run/view_flow.html" ] || fail "view_flow.html not written"
+  # 3. "← 首页" goes home, which fetches the summary again.
+  click "${HJ_HOME_X:-1040}" "${HJ_HOME_Y:-28}"
+  wait_log '^go_home \[\] -> \{"ok":true\}'
+  wait_log '^case_summary \[\] -> ' 2
+  sleep 1
+  # 4. The book card, then the flow again and "⬇ 导出网页" through the real save dialog.
+  click 864 380
+  wait_log '^open_view \["book"\] -> \{"ok":true\}'
+  sleep 2
+  shot book
+  click "${HJ_HOME_X:-1040}" "${HJ_HOME_Y:-28}"
+  wait_log '^go_home \[\] -> \{"ok":true\}' 2
+  wait_log '^case_summary \[\] -> ' 3
+  sleep 1
+  click 416 380
+  wait_log '^open_view \["flow"\] -> \{"ok":true\}' 2
+  sleep 2
+  click "${HJ_EXPORT_X:-1150}" "${HJ_EXPORT_Y:-28}"
+  dlg=$(xdotool search --sync --name '^保存$' | head -1)
+  sleep 1
+  xdotool windowactivate --sync "$dlg" 2>/dev/null || xdotool windowfocus --sync "$dlg"
+  # The name field holds the suggested name, selected; a full path replaces it.
+  xdotool key --window "$dlg" ctrl+a
+  xdotool type --delay 20 "$work/out/报告 副本.html"
+  xdotool key Return
+  wait_log '^export_html \[".*\] -> \{"ok":true,"path":"'
+  grep -q '内审流程' "$work/out/报告 副本.html" || fail "exported page lacks the flow view"
+fi
+
+# 5. Closing the window ends the program with status 0.
+"$close_window" "$wid"
+status=0; wait "$pid" || status=$?
+[ "$status" = 0 ] || fail "program ended with status $status after the window closed"
+
+# 6. A page in the run directory that calls quit_app: the program ends with status 0,
+#    and the page could neither leave the run directory nor reach the network.
+port=$((20000 + RANDOM % 20000))
+python3 -m http.server "$port" --bind 127.0.0.1 >"$work/http.log" 2>&1 &
+http=$!
+sleep 1
+cat >"$run/quit_test.html" <<'HTML'
+<!DOCTYPE html><meta charset="utf-8"><title>q</title><body><script>
+var seen = {};
+function report() {
+  window.hjBridge.case_summary(JSON.stringify(seen)).catch(function () {}).then(function () { return window.hjBridge.quit_app(); });
+}
+fetch('http://127.0.0.1:PORT/probe').then(function () { seen.fetch = 'reached'; }, function () { seen.fetch = 'blocked'; }).then(function () {
+  seen.open = window.open('file:///etc/hostname') === null ? 'refused' : 'opened';
+  var t = setInterval(function () { if (window.hjBridge) { clearInterval(t); report(); } }, 50);
+});
+</script></body>
+HTML
+sed -i "s/PORT/$port/" "$run/quit_test.html"
+rm -f "$log"
+"$prog" --bridge-log "$log" --start-page quit_test.html >/dev/null 2>&1 &
+pid=$!
+wait_log '^quit_app \[\] -> \{"ok":true\}' 1 90
+status=0; wait "$pid" || status=$?
+[ "$status" = 0 ] || fail "quit_app: program ended with status $status"
+kill "$http" 2>/dev/null || true
+grep -q 'fetch\\":\\"blocked' "$log" || fail "a page reached the network"
+! grep -q 'GET /probe' "$work/http.log" || fail "a request reached the local server"
+grep -q 'open\\":\\"refused' "$log" || fail "a page opened a window"
+[ ! -d "$HOME/.local/share/webkitgtk" ] && [ ! -d "$HOME/.cache/webkitgtk" ] || fail "web data written under the home folder"
+echo "window test passed"

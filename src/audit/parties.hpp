@@ -7,16 +7,26 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/dataset.hpp"
 #include "core/value.hpp"
+#include "entities/party.hpp"
 
 namespace hj::audit {
+
+// Invoice lines of one side, pointing into the dataset, in input order.
+using Lines = std::vector<const Record*>;
 
 struct PartyLookup {
     std::function<std::string(const std::string&)> key;      // grouping key of a written name
     std::function<std::string(const std::string&)> display;  // display form of a written name
     std::function<std::string(const std::string&)> status;   // "confirmed", "candidate" or "third"
 };
+
+// The lookup of one computation: grouping keys and display names computed once per
+// written name, statuses from (a copy of) the case's resolver.
+PartyLookup party_lookup(const entities::PartyResolver& resolver);
 
 // "关联方", "候选·待核实" or "第三方" for a status.
 const char* party_label(std::string_view status);
@@ -28,8 +38,6 @@ void keep_longer(std::string& current, const std::string& seen);
 // A record field as a name: its text, empty when missing.
 std::string name_text(const Cell& v);
 
-// Quarter label of a date, e.g. "2023Q2".
-std::string quarter_label(const Date& d);
 // "YYYY-MM-DD".
 std::string iso_date(const Date& d);
 

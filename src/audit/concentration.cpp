@@ -37,15 +37,15 @@ std::string head_note(const Concentration& c, const char* what, const char* tota
 
 }  // namespace
 
-Concentration concentrate(const Table& lines, const char* field,
+Concentration concentrate(const std::vector<const Record*>& lines, const char* field,
                           const entities::PartyResolver& resolver) {
     Concentration c;
     std::unordered_map<std::string, std::size_t> at;
     entities::NameCache names;
-    for (const Record& r : lines) {
-        std::optional<double> amt = num(r.get("amount"));
+    for (const Record* r : lines) {
+        std::optional<double> amt = num(r->get("amount"));
         if (!amt || *amt == 0) continue;
-        const Cell& party = r.get(field);
+        const Cell& party = r->get(field);
         const entities::NameInfo& info = names.get(party);
         std::string k = info.key.empty() ? norm_name(party) : info.key;
         auto [pos, fresh] = at.emplace(k, c.groups.size());

@@ -57,8 +57,8 @@ InvoiceSplit split_invoices(const Dataset& ds, const std::vector<std::string>& n
     for (const Record& r : lines) {
         bool buys = is_client(r.get("buyer"));
         bool sells = is_client(r.get("seller"));
-        if (buys && !sells) out.purchases.push_back(r);
-        else if (sells && !buys) out.sales.push_back(r);
+        if (buys && !sells) out.purchases.push_back(&r);
+        else if (sells && !buys) out.sales.push_back(&r);
         else ++out.orphans;
     }
     return out;

@@ -145,7 +145,8 @@ bool PartyResolver::is_related(const std::string& name) const { return classify(
 
 std::string PartyResolver::display(const std::string& name) const { return names_.get(name).display; }
 
-std::vector<Transaction> txns_from_invoices(const Table& purchases, const Table& sales, const NumReader& num,
+std::vector<Transaction> txns_from_invoices(const std::vector<const Record*>& purchases,
+                                            const std::vector<const Record*>& sales, const NumReader& num,
                                             const DateReader& date) {
     std::vector<Transaction> out;
     out.reserve(purchases.size() + sales.size());
@@ -153,8 +154,8 @@ std::vector<Transaction> txns_from_invoices(const Table& purchases, const Table&
         out.push_back(Transaction{r.get(who), date(r.get("date")), text::head(cell_text(r.get("product")), 12),
                                   num(r.get("amount")).value_or(0.0), side});
     };
-    for (const Record& r : purchases) add(r, "seller", "采购");
-    for (const Record& r : sales) add(r, "buyer", "销售");
+    for (const Record* r : purchases) add(*r, "seller", "采购");
+    for (const Record* r : sales) add(*r, "buyer", "销售");
     return out;
 }
 

@@ -40,7 +40,9 @@ def main(out: Path) -> None:
         "period": "2023-01-01 至 2024-06-30",
         "related_parties": [{"name": n} for n in related],
         "baseline": {"采购发票行数": 0, "关联方采购占比": 0.2},
-        "workpapers": [], "findings": [], "documents": [], "phases": [],
+        "site": "财务部", "source": "基准测试报告",
+        "workpapers": [], "findings": [], "documents": [],
+        "phases": [{"id": "P1", "name": "数据核对", "mode": "远程", "persondays": 1, "state": "doing"}],
     }
     (out / "case_bench.json").write_text(json.dumps(case, ensure_ascii=False, indent=1), encoding="utf-8")
 

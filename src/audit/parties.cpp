@@ -32,6 +32,8 @@ const char* party_label(std::string_view status) {
 }
 
 void keep_longer(std::string& current, const std::string& seen) {
+    // Most lines repeat the name already kept; skip the code-point count for them.
+    if (seen.size() == current.size() && seen == current) return;
     if (text::length(seen) > text::length(current)) current = seen;
 }
 

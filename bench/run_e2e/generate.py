@@ -34,18 +34,20 @@ def main(out: Path) -> None:
             seen.add(n)
             names.append(n)
     related = names[:20]
-    case = {
+    # The self-test case gives a complete engagement; only the client side is replaced.
+    template = Path(__file__).resolve().parents[2] / "tests" / "selftest_case.json"
+    case = json.loads(template.read_text(encoding="utf-8"))
+    case.update({
         "client": CLIENT,
-        "short": "衡测",
-        "period": "2023-01-01 至 2024-06-30",
+        "client_aliases": [CLIENT],
         "related_parties": [{"name": n} for n in related],
         "baseline": {"采购发票行数": 0, "关联方采购占比": 0.2},
-        "site": "财务部", "source": "基准测试报告",
-        "workpapers": [], "findings": [], "documents": [],
-        "phases": [{"id": "P1", "name": "数据核对", "mode": "远程", "persondays": 1, "state": "doing"}],
-    }
+    })
+    case.pop("column_aliases", None)
     (out / "case_bench.json").write_text(json.dumps(case, ensure_ascii=False, indent=1), encoding="utf-8")
 
+    if (out / "case_bench.json").exists() and (out / "发票明细_2023-2024.xlsx").exists() and "--case-only" in sys.argv:
+        return
     wb = Workbook(write_only=True)
     ws = wb.create_sheet("发票明细")
     ws.append(["发票号码", "开票日期", "购买方名称", "销方名称", "货物或应税劳务名称", "数量", "单价", "金额", "税率", "税额"])

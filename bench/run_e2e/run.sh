@@ -27,7 +27,7 @@ for i in 1 2 3; do
     t0=$(now)
     "$exe" --run --timings --case "$data/case_bench.json" --out "$out" "$xlsx" "$journal" >"$out/run.json" 2>"$out/err.txt"
     t1=$(now)
-    echo "run $i: $(echo "$t1 - $t0" | bc) s wall"
+    echo "run $i: $(awk "BEGIN{printf \"%.3f\", $t1 - $t0}") s wall"
 done
 grep -A12 '耗时分布' "$out/err.txt"
 /usr/bin/python3 - "$out/run.json" <<'PY'

@@ -49,10 +49,13 @@ Concentration concentrate(const Table& lines, const char* field,
         const entities::NameInfo& info = names.get(party);
         std::string k = info.key.empty() ? norm_name(party) : info.key;
         auto [pos, fresh] = at.emplace(k, c.groups.size());
-        if (fresh) c.groups.push_back({k, info.display, 0});
+        if (fresh) c.groups.push_back({k, info.display, 0, info.display_len});
         CounterpartyGroup& g = c.groups[pos->second];
         g.amount += *amt;
-        if (text::length(info.display) > text::length(g.display)) g.display = info.display;
+        if (info.display_len > g.display_len) {
+            g.display = info.display;
+            g.display_len = info.display_len;
+        }
     }
     for (const auto& g : c.groups) {
         c.total += g.amount;

@@ -15,6 +15,7 @@ struct CounterpartyGroup {
     std::string key;
     std::string display;  // longest display name seen, the first on equal length
     double amount = 0;
+    std::size_t display_len = 0;
 };
 
 struct Concentration {

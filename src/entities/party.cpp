@@ -160,6 +160,7 @@ std::vector<Transaction> txns_from_invoices(const Table& purchases, const Table&
 
 A01Lists build_a01(const PartyResolver& resolver, const std::vector<Transaction>& txns) {
     std::vector<A01Record> agg;
+    std::vector<std::size_t> name_len;  // code points of each record's name
     std::unordered_map<std::string, std::size_t> at;
     NameCache names;
     for (const auto& t : txns) {
@@ -171,6 +172,7 @@ A01Lists build_a01(const PartyResolver& resolver, const std::vector<Transaction>
             r.key = info.key;
             r.name = info.display;
             agg.push_back(std::move(r));
+            name_len.push_back(info.display_len);
         }
         A01Record& r = agg[pos->second];
         r.amt += t.amt;
@@ -179,7 +181,10 @@ A01Lists build_a01(const PartyResolver& resolver, const std::vector<Transaction>
         if (!t.cat.empty() && std::find(r.cats.begin(), r.cats.end(), t.cat) == r.cats.end()) r.cats.push_back(t.cat);
         if (!t.side.empty() && std::find(r.sides.begin(), r.sides.end(), t.side) == r.sides.end())
             r.sides.push_back(t.side);
-        if (text::length(info.display) > text::length(r.name)) r.name = info.display;
+        if (info.display_len > name_len[pos->second]) {
+            r.name = info.display;
+            name_len[pos->second] = info.display_len;
+        }
     }
     A01Lists out;
     for (auto& r : agg) {

@@ -32,11 +32,15 @@ const char* party_label(std::string_view status) {
 }
 
 void keep_longer(std::string& current, const std::string& seen) {
+    // Most lines repeat the name already kept; skip the code-point count for them.
+    if (seen.size() == current.size() && seen == current) return;
     if (text::length(seen) > text::length(current)) current = seen;
 }
 
 std::string name_text(const Cell& v) { return cell_text(v); }
 
+
+std::string quarter_label(const Date& d) { return std::to_string(d.year) + "Q" + std::to_string((d.month - 1) / 3 + 1); }
 
 std::string iso_date(const Date& d) {
     char buf[32];

@@ -117,8 +117,8 @@ Panel wp_k03(const Lines& purchases, const PartyLookup& parties) {
     std::vector<Group> groups;
     std::unordered_map<std::string, std::size_t> at;
     std::unordered_map<std::string, std::pair<std::string, std::string>> names;  // written -> (display, key)
-    for (const Record& r : purchases) {
-        std::string written = name_text(r.get("seller"));
+    for (const Record* r : purchases) {
+        std::string written = name_text(r->get("seller"));
         auto nit = names.find(written);
         if (nit == names.end()) {
             std::string shown = parties.display(written);
@@ -134,8 +134,8 @@ Panel wp_k03(const Lines& purchases, const PartyLookup& parties) {
         Group& g = groups[it->second];
         keep_longer(g.name, shown);
         ++g.lines;
-        g.amt += num(r.get("amount")).value_or(0);
-        if (auto d = date(r.get("date"))) {
+        g.amt += num(r->get("amount")).value_or(0);
+        if (auto d = date(r->get("date"))) {
             if (!g.first || *d < *g.first) g.first = d;
             if (!g.last || *d > *g.last) g.last = d;
         }

@@ -15,8 +15,8 @@
 
 namespace hj::audit {
 
-// Invoice lines of one side, in input order.
-using Lines = Table;
+// Invoice lines of one side, pointing into the dataset, in input order.
+using Lines = std::vector<const Record*>;
 
 struct PartyLookup {
     std::function<std::string(const std::string&)> key;      // grouping key of a written name
@@ -38,8 +38,6 @@ void keep_longer(std::string& current, const std::string& seen);
 // A record field as a name: its text, empty when missing.
 std::string name_text(const Cell& v);
 
-// Quarter label of a date, e.g. "2023Q2".
-std::string quarter_label(const Date& d);
 // "YYYY-MM-DD".
 std::string iso_date(const Date& d);
 

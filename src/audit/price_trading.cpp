@@ -97,8 +97,8 @@ Panel wp_c01(const Lines& purchases, const PartyLookup& parties) {
     std::vector<PricedLine> tested;
     std::unordered_map<std::string, std::vector<double>> pool;
     std::size_t pool_n = 0, held = 0;
-    for (const Record& r : purchases) {
-        auto p = priced_line(r, parties);
+    for (const Record* r : purchases) {
+        auto p = priced_line(*r, parties);
         if (!p) continue;
         std::string st = parties.status(p->sup);
         if (st == "confirmed") {
@@ -195,11 +195,11 @@ Panel wp_c03(const Lines& purchases, const Lines& sales, const PartyLookup& part
     std::map<int, TradeCell> year_total;
 
     auto add = [&](const Lines& lines, const char* field, bool purchase) {
-        for (const Record& r : lines) {
-            auto d = date(r.get("date"));
-            auto amt = num(r.get("amount"));
+        for (const Record* r : lines) {
+            auto d = date(r->get("date"));
+            auto amt = num(r->get("amount"));
             if (!d || !amt || *amt == 0) continue;
-            std::string written = name_text(r.get(field));
+            std::string written = name_text(r->get(field));
             std::string k = parties.key(written);
             std::string shown = parties.display(written);
             auto [nit, fresh] = names.try_emplace(k, shown);

@@ -127,8 +127,8 @@ SupplierGroups supplier_groups(const Lines& purchases, const PartyLookup& partie
     SupplierGroups g;
     KeyCache key(parties);
     std::unordered_map<std::string, std::string> shown;  // written name -> display form
-    for (const Record& r : purchases) {
-        std::string written = name_text(r.get("seller"));
+    for (const Record* r : purchases) {
+        std::string written = name_text(r->get("seller"));
         auto sit = shown.find(written);
         if (sit == shown.end()) sit = shown.emplace(written, parties.display(written)).first;
         auto [it, fresh] = g.name.try_emplace(key(written), sit->second);
@@ -158,12 +158,12 @@ Sample purchase_sample(const Lines& purchases, const PartyLookup& parties, const
     KeyCache key(parties);
     std::vector<Batch> pop;
     std::unordered_map<std::string, std::size_t> batch_at;
-    for (const Record& r : purchases) {
-        auto amt = num(r.get("amount"));
+    for (const Record* r : purchases) {
+        auto amt = num(r->get("amount"));
         if (!amt || !(*amt > 0)) continue;
-        auto d = date(r.get("date"));
+        auto d = date(r->get("date"));
         if (!d) continue;
-        const std::string& k = key(name_text(r.get("seller")));
+        const std::string& k = key(name_text(r->get("seller")));
         std::string ym = year_month(*d);
         auto [it, fresh] = batch_at.try_emplace(k + '\x1f' + ym, pop.size());
         if (fresh) {
@@ -178,7 +178,7 @@ Sample purchase_sample(const Lines& purchases, const PartyLookup& parties, const
         Batch& b = pop[it->second];
         ++b.n;
         b.amt += *amt;
-        std::string spec = text::head(text::remove_space(name_text(r.get("product"))), kSpecChars);
+        std::string spec = text::head(text::remove_space(name_text(r->get("product"))), kSpecChars);
         if (!spec.empty()) b.specs.insert(std::move(spec));
         ++s.rows_n;
     }

@@ -23,7 +23,7 @@ TEST(WpK04, RowsNumberedWithProductsBadgesAndLabels) {
     t.push_back(purchase("供应商11", 1, 2023, 1, "B料"));
     audit::SampleSettings st;
     st.quote_at = 10000;
-    audit::Sample s = audit::purchase_sample(t, related("供应商11"), kCase, st);
+    audit::Sample s = audit::purchase_sample(ptrs(t), related("供应商11"), kCase, st);
     Panel p = audit::wp_k04(s);
     EXPECT_EQ(p.status, "待核实");
     auto rows = body_rows(p.html);
@@ -48,7 +48,7 @@ TEST(WpK04, RowsNumberedWithProductsBadgesAndLabels) {
 }
 
 TEST(WpK04, WithoutQuoteAmountEveryBatchIsBelow) {
-    audit::Sample s = audit::purchase_sample({purchase("甲", 900000, 2023, 1)}, lookup(), kCase, audit::SampleSettings{});
+    audit::Sample s = audit::purchase_sample(ptrs({purchase("甲", 900000, 2023, 1)}), lookup(), kCase, audit::SampleSettings{});
     Panel p = audit::wp_k04(s);
     EXPECT_EQ(body_rows(p.html)[0][6], "<span class=\"gb g-out\">档下</span>");
     EXPECT_NE(p.html.find("总体中达到应比价档（≥  元）的共 <b>0</b> 个批次 / <b>0.00</b> 元"), std::string::npos);
@@ -59,7 +59,7 @@ TEST(ControlTests, CountsAgreeAndEmptySampleWorks) {
     for (int i = 0; i < 30; ++i) t.push_back(purchase("供应商" + std::to_string(i), 100 + i, 2023, 1 + i % 12));
     t.push_back(rec({{"amount", amount(5)}}));  // no seller, no date
     for (const Table& lines : {t, Table{}}) {
-        audit::Sample s = audit::purchase_sample(lines, lookup(), kCase, audit::SampleSettings{});
+        audit::Sample s = audit::purchase_sample(ptrs(lines), lookup(), kCase, audit::SampleSettings{});
         Panel k02 = audit::wp_k02(s, 0.05), k04 = audit::wp_k04(s), k05 = audit::wp_k05(s);
         EXPECT_EQ(k04.metrics["K04样本批次数"], k02.metrics["K02样本批次数"]);
         EXPECT_EQ(k04.metrics["K04样本批次数"], k05.metrics["K05样本批次数"]);
@@ -100,7 +100,7 @@ TEST(WpK03, SuppliersWithDatesAndCut) {
     t.push_back(purchase("供应商84(简称)", 1, 2022, 12));
     t.push_back(rec({{"seller", txt("供应商84")}, {"amount", txt("n/a")}, {"date", day(2024, 2, 1)}}));
     t.push_back(rec({{"seller", txt("  ")}, {"amount", amount(1e9)}}));  // no seller name: left out
-    Panel p = audit::wp_k03(t, related("供应商84(简称)"));
+    Panel p = audit::wp_k03(ptrs(t), related("供应商84(简称)"));
     EXPECT_EQ(p.status, "待核实");
     EXPECT_EQ(p.metrics["K03供应商家数"], 85);
     auto rows = body_rows(p.html);
@@ -110,7 +110,7 @@ TEST(WpK03, SuppliersWithDatesAndCut) {
               "");
     EXPECT_EQ(rows[1][1], "<span class=\"\">第三方</span>");
     EXPECT_NE(p.html.find("发票对手方共 <b>85</b> 家，表内只列金额最大的 80 家，完整清单请导出底稿包。"), std::string::npos);
-    EXPECT_NE(audit::wp_k03({purchase("甲", 1, 2023, 1)}, lookup()).html.find("发票对手方共 <b>1</b> 家。<br>"), std::string::npos);
+    EXPECT_NE(audit::wp_k03(ptrs({purchase("甲", 1, 2023, 1)}), lookup()).html.find("发票对手方共 <b>1</b> 家。<br>"), std::string::npos);
 }
 
 TEST(WpK07, BankStatementChangesTheMissingList) {

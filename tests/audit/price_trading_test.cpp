@@ -46,7 +46,7 @@ TEST(WpC01, ComparesRelatedPricesWithThirdPartyMedian) {
         buy("关联甲", "A", 13, 1, Cell{}),                     // no date: skipped
         buy("关联甲", "A", 0, 1, day(2023, 1, 1)),             // no price: skipped
     };
-    Panel p = audit::wp_c01(lines, lookup(kStatus));
+    Panel p = audit::wp_c01(ptrs(lines), lookup(kStatus));
     EXPECT_EQ(p.status, "ok");
     std::vector<std::vector<std::string>> want = {
         {"<span class=\"mono\">R1</span>", "2023-03-01", "关联甲", "A", "100.00", "13.20", "12.00",
@@ -71,8 +71,8 @@ TEST(WpC01, CandidateChangesNeitherBenchmarkNorFigures) {
     Table base = {buy("第三方乙", "A", 10, 1, day(2023, 1, 5)), buy("关联甲", "A", 11, 1, day(2023, 1, 9))};
     Table with_candidate = base;
     with_candidate.push_back(buy("候选丙", "A", 1000, 1, day(2023, 1, 5)));
-    Panel a = audit::wp_c01(base, lookup(kStatus));
-    Panel b = audit::wp_c01(with_candidate, lookup(kStatus));
+    Panel a = audit::wp_c01(ptrs(base), lookup(kStatus));
+    Panel b = audit::wp_c01(ptrs(with_candidate), lookup(kStatus));
     EXPECT_EQ(body_rows(a.html), body_rows(b.html));
     EXPECT_EQ(a.metrics["C01悬置行数"], 0);
     EXPECT_EQ(b.metrics["C01悬置行数"], 1);
@@ -80,14 +80,14 @@ TEST(WpC01, CandidateChangesNeitherBenchmarkNorFigures) {
 }
 
 TEST(WpC01, NoThirdPartyPoolMeansMissingData) {
-    Panel p = audit::wp_c01({buy("关联甲", "A", 11, 1, day(2023, 1, 9))}, lookup(kStatus));
+    Panel p = audit::wp_c01(ptrs({buy("关联甲", "A", 11, 1, day(2023, 1, 9))}), lookup(kStatus));
     EXPECT_EQ(p.status, "缺数据");
     EXPECT_TRUE(p.metrics.empty());
     EXPECT_NE(p.html.find("<b>无独立第三方采购样本</b>，本底稿无法定量。"), std::string::npos);
 }
 
 TEST(WpC01, PoolWithoutRelatedLinesGivesZeroCounts) {
-    Panel p = audit::wp_c01({buy("第三方乙", "A", 10, 1, day(2023, 1, 5))}, lookup(kStatus));
+    Panel p = audit::wp_c01(ptrs({buy("第三方乙", "A", 10, 1, day(2023, 1, 5))}), lookup(kStatus));
     EXPECT_EQ(p.status, "缺数据");
     EXPECT_TRUE(body_rows(p.html).empty());
     EXPECT_EQ(p.metrics["C01匹配行数"], 0);
@@ -97,7 +97,7 @@ TEST(WpC01, PoolWithoutRelatedLinesGivesZeroCounts) {
 TEST(WpC01, ListsSixtyLargestButTotalsCoverAll) {
     Table lines = {buy("第三方乙", "A", 10, 1, day(2023, 1, 5))};
     for (int i = 1; i <= 65; ++i) lines.push_back(buy("关联甲", "A", 11, i, day(2023, 1, 9)));
-    Panel p = audit::wp_c01(lines, lookup(kStatus));
+    Panel p = audit::wp_c01(ptrs(lines), lookup(kStatus));
     auto rows = body_rows(p.html);
     ASSERT_EQ(rows.size(), 60u);
     EXPECT_EQ(rows.front()[4], "65.00");  // amount 11 × 65 is the largest
@@ -114,7 +114,7 @@ TEST(WpC01, AmountFallsBackToPriceTimesQuantityForOrdering) {
     Record zero = buy("关联甲", "A", 11, 2, day(2023, 1, 9), "ZERO");
     zero.set("amount", amount(0));  // zero amount: 22
     lines.insert(lines.end(), {small, zero, big});
-    auto rows = body_rows(audit::wp_c01(lines, lookup(kStatus)).html);
+    auto rows = body_rows(audit::wp_c01(ptrs(lines), lookup(kStatus)).html);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0][0], "<span class=\"mono\">BIG</span>");
     EXPECT_EQ(rows[1][0], "<span class=\"mono\">ZERO</span>");
@@ -147,7 +147,7 @@ TEST(WpC03, VerdictThresholds) {
         Table buys = {trade("seller", "某甲", c.p_share * 100, 2022), trade("seller", "别家", 100 - c.p_share * 100, 2022)};
         Table sells = {trade("buyer", "别家乙", 100 - c.s_share * 100, 2022)};
         if (c.s_share > 0) sells.push_back(trade("buyer", "某甲", c.s_share * 100, 2022));
-        auto rows = body_rows(audit::wp_c03(buys, sells, lookup()).html);
+        auto rows = body_rows(audit::wp_c03(ptrs(buys), ptrs(sells), lookup()).html);
         bool found = false;
         for (const auto& r : rows)
             if (r[1] == "某甲") {
@@ -167,7 +167,7 @@ TEST(WpC03, RowsAndOrder) {
         rec({{"seller", txt("无日期")}, {"amount", amount(5)}}),
     };
     Table sells = {trade("buyer", "某甲", 550, 2022), trade("buyer", "丙方", 450, 2022), trade("buyer", "丁方", 400, 2022)};
-    Panel p = audit::wp_c03(buys, sells, lookup());
+    Panel p = audit::wp_c03(ptrs(buys), ptrs(sells), lookup());
     EXPECT_EQ(p.status, "ok");
     EXPECT_TRUE(p.metrics.empty());
     std::vector<std::vector<std::string>> want = {
@@ -186,7 +186,7 @@ TEST(WpC03, CutsAtEightyRowsAcrossYears) {
     Table buys;
     for (int y = 2020; y <= 2022; ++y)
         for (int i = 0; i < 30; ++i) buys.push_back(trade("seller", ("供应商" + std::to_string(i)).c_str(), 100 + i, y));
-    auto rows = body_rows(audit::wp_c03(buys, Table{}, lookup()).html);
+    auto rows = body_rows(audit::wp_c03(ptrs(buys), ptrs({}), lookup()).html);
     ASSERT_EQ(rows.size(), 80u);
     EXPECT_EQ(rows.front()[0], "2020");
     EXPECT_EQ(rows.back()[0], "2022");

@@ -101,7 +101,7 @@ TEST(Sample, BatchesPerSupplierAndMonthUnderTheLongestName) {
     for (int i = 0; i < 3; ++i) t.push_back(purchase("某钢", 5, 2023, 4));
     t.push_back(purchase("某钢", 0, 2023, 4));                       // no positive amount
     t.push_back(rec({{"seller", txt("某钢")}, {"amount", amount(9)}}));  // no date
-    audit::Sample s = audit::purchase_sample(t, lookup(), kCase, settings());
+    audit::Sample s = audit::purchase_sample(ptrs(t), lookup(), kCase, settings());
     EXPECT_EQ(s.pop_n, 2);
     EXPECT_EQ(s.rows_n, 43);
     EXPECT_DOUBLE_EQ(s.pop_amt, 415);
@@ -129,7 +129,7 @@ TEST(Sample, FullCheckThreshold) {
         {0.05, 800000, 500000, 0},
     };
     for (const auto& c : cases) {
-        audit::Sample s = audit::purchase_sample(t, lookup(), kCase, settings(c.ratio, c.absolute));
+        audit::Sample s = audit::purchase_sample(ptrs(t), lookup(), kCase, settings(c.ratio, c.absolute));
         EXPECT_DOUBLE_EQ(s.pop_amt, 10000000);
         EXPECT_EQ(s.full_at, c.full_at);
         EXPECT_EQ(s.full.size(), c.full);
@@ -145,7 +145,7 @@ TEST(Sample, FullCheckThreshold) {
 TEST(Sample, StrataQuotasOrderAndCounts) {
     audit::SampleSettings st = settings();
     st.quote_at = 2010;
-    audit::Sample s = audit::purchase_sample(mixed_population(), by_prefix(), kCase, st);
+    audit::Sample s = audit::purchase_sample(ptrs(mixed_population()), by_prefix(), kCase, st);
     // R = 90: third 60 -> 16.67 -> 17; candidate 20 -> 5.56 -> 6; related 10 -> 2.78 -> 5.
     EXPECT_EQ(s.picked.size(), 28u);
     for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(s.picked[i].party, "候选·待核实");
@@ -166,13 +166,13 @@ TEST(Sample, StrataQuotasOrderAndCounts) {
 
 TEST(Sample, ReproducibleAndSeededByPeriod) {
     Table t = mixed_population();
-    auto a = audit::purchase_sample(t, by_prefix(), kCase, settings());
-    auto b = audit::purchase_sample(t, by_prefix(), kCase, settings());
+    auto a = audit::purchase_sample(ptrs(t), by_prefix(), kCase, settings());
+    auto b = audit::purchase_sample(ptrs(t), by_prefix(), kCase, settings());
     EXPECT_EQ(sups(a.sample), sups(b.sample));
     EXPECT_EQ(sups(a.picked), sups(b.picked));
     Json other = kCase;
     other["period"] = "2024";
-    auto c = audit::purchase_sample(t, by_prefix(), other, settings());
+    auto c = audit::purchase_sample(ptrs(t), by_prefix(), other, settings());
     EXPECT_NE(sups(a.picked), sups(c.picked));
     EXPECT_EQ(a.picked.size(), c.picked.size());
 }
@@ -180,13 +180,13 @@ TEST(Sample, ReproducibleAndSeededByPeriod) {
 TEST(Sample, InputOrderOfTheStratumDoesNotMatter) {
     Table t = mixed_population();
     Table reversed(t.rbegin(), t.rend());
-    auto a = audit::purchase_sample(t, by_prefix(), kCase, settings());
-    auto b = audit::purchase_sample(reversed, by_prefix(), kCase, settings());
+    auto a = audit::purchase_sample(ptrs(t), by_prefix(), kCase, settings());
+    auto b = audit::purchase_sample(ptrs(reversed), by_prefix(), kCase, settings());
     EXPECT_EQ(sups(a.picked), sups(b.picked));
 }
 
 TEST(Sample, EmptyPopulation) {
-    audit::Sample s = audit::purchase_sample({purchase("甲", 0, 2023, 1)}, lookup(), kCase, settings(0.01));
+    audit::Sample s = audit::purchase_sample(ptrs({purchase("甲", 0, 2023, 1)}), lookup(), kCase, settings(0.01));
     EXPECT_EQ(s.pop_n, 0);
     EXPECT_TRUE(s.sample.empty());
     EXPECT_FALSE(s.cover.has_value());
@@ -201,7 +201,7 @@ TEST(ScopeNote, FullTextWithWarningAndExtra) {
     for (int i = 0; i < 2; ++i) t.push_back(purchase("小户" + std::to_string(i), 1000, 2023, 2));
     audit::SampleSettings st = settings(std::nullopt, 500000);
     st.warn_at = 30;
-    audit::Sample s = audit::purchase_sample(t, by_prefix(), kCase, st);
+    audit::Sample s = audit::purchase_sample(ptrs(t), by_prefix(), kCase, st);
     std::string want =
         "<b>抽样单元</b>：采购批次 = 供应商 × 年月。37 行进项发票聚合为 <b>37</b> 个批次（关联方 35 · 候选 0 · 第三方 2），合计 "
         "35,002,000.00 元。"
@@ -216,7 +216,7 @@ TEST(ScopeNote, FullTextWithWarningAndExtra) {
     EXPECT_NE(got.find(want), std::string::npos) << got;
 
     st.warn_at = 35;  // not more than the warning count: no warning
-    EXPECT_EQ(audit::sample_scope_note(audit::purchase_sample(t, by_prefix(), kCase, st)).find("全查层"), std::string::npos);
+    EXPECT_EQ(audit::sample_scope_note(audit::purchase_sample(ptrs(t), by_prefix(), kCase, st)).find("全查层"), std::string::npos);
 }
 
 TEST(SampleSettings, ReadsValuesAndTreatsZeroAsUnset) {

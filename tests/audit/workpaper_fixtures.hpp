@@ -24,6 +24,14 @@ inline Cell txt(const char* s) { return Cell{std::string(s)}; }
 inline Cell day(int y, int m, int d) { return Cell{Date{y, m, d}}; }
 inline Cell amount(double v) { return Cell{v}; }
 
+// Lines pointing into a table; the table must outlive them (a temporary table lives to
+// the end of the call it is written in).
+inline audit::Lines ptrs(const Table& t) {
+    audit::Lines out;
+    for (const auto& r : t) out.push_back(&r);
+    return out;
+}
+
 // A purchase line of a supplier: amount, a date in the month, a product text.
 inline Record purchase(const std::string& seller, double amt, int y, int m, const char* product = "钢材") {
     return rec({{"seller", Cell{seller}}, {"amount", amount(amt)}, {"date", day(y, m, 15)}, {"product", txt(product)}});

@@ -18,6 +18,8 @@ CXX=${CXX:-g++}
 $CXX -O2 -std=c++20 -o "$OUT/gen_invoices" "$HERE/gen_invoices.cpp" $(pkg-config --cflags --libs xlsxwriter)
 $CXX -O2 -std=c++20 -I"$ROOT/src" -o "$OUT/bench_read" "$HERE/bench_read.cpp" "$BUILD/libhj.a" \
     $(pkg-config --libs libzip expat zlib) -lcrypto
+$CXX -O2 -std=c++20 -I"$ROOT/src" -o "$OUT/bench_sheet_paths" "$HERE/bench_sheet_paths.cpp" "$BUILD/libhj.a" \
+    $(pkg-config --libs libzip expat zlib) -lcrypto
 [ -f "$OUT/invoices_200k.xlsx" ] || "$OUT/gen_invoices" "$OUT"
 
 field() { echo "$1" | tr ' ' '\n' | sed -n "s/^$2=//p"; }
@@ -28,6 +30,7 @@ for f in invoices_200k.xlsx declared_full_30_rows.xlsx; do
     echo "== $f ($(du -h "$OUT/$f" | cut -f1))"
     ours=$("$OUT/bench_read" "$OUT/$f" 3)
     echo "hengjian   $ours"
+    "$OUT/bench_sheet_paths" "$OUT/$f" 3 | sed 's/^/  sheets by /'
     py=$(/usr/bin/python3 "$HERE/peer_openpyxl.py" "$OUT/$f" 1)
     echo "openpyxl   $py"
     echo "ratio openpyxl/hengjian: $(ratio "$(field "$py" seconds)" "$(field "$ours" seconds)")x"

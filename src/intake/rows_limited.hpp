@@ -21,9 +21,17 @@ inline constexpr std::int64_t DECLARE_ALERT = 5000000;  // declared cells worth 
 inline constexpr std::size_t MAX_SHEET_CELLS = 25'000'000;
 inline constexpr std::size_t MAX_SHEET_TEXT_BYTES = std::size_t{1} << 30;
 
+namespace detail {
+// How worksheet parts of an .xlsx package are read: by the fast scanner, falling back to
+// the full parser for parts it declines (scanner), by the full parser alone (parser), or
+// by the scanner with no fallback (scanner_only, to compare the two).
+enum class SheetPath : unsigned char { scanner, parser, scanner_only };
+}  // namespace detail
+
 struct ReadLimits {
     std::size_t max_cells = MAX_SHEET_CELLS;
     std::size_t max_text_bytes = MAX_SHEET_TEXT_BYTES;
+    detail::SheetPath sheet_path = detail::SheetPath::scanner;
 };
 
 class RowsLimited {

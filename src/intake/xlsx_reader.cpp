@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
 
 #include "core/text.hpp"
 #include "intake/file_bytes.hpp"
+#include "intake/sheet_scan.hpp"
 #include "intake/xml_stream.hpp"
 #include "intake/zip_archive.hpp"
 
@@ -563,6 +565,52 @@ private:
     std::string ibuf_;
 };
 
+struct SheetRead {
+    bool ok = false;        // the sheet was read (else it is dropped)
+    bool refused = false;   // only with SheetPath::scanner_only: the scanner declined the part
+    Rows rows;
+    std::int64_t declared = 0;
+};
+
+// One worksheet part, streamed by `stream` (called with a chunk consumer, false when
+// the part could not be delivered). The scanner reads the parts it fully understands;
+// the others go through the full parser, which gives the same rows for every part the
+// scanner accepts.
+template <class Stream>
+SheetRead read_sheet(const Stream& stream, const Book& book, const ReadLimits& limits, detail::SheetPath path) {
+    SheetRead out;
+    auto finish = [&](bool ok, RowsLimited& rows, const WorksheetSink& sheet) {
+        out.declared = sheet.declared;
+        if (!ok || sheet.bad) return;
+        out.rows = rows.finish();
+        out.ok = !rows.over_limit();
+        if (!out.ok) out.rows.clear();
+    };
+    if (path != detail::SheetPath::parser) {
+        RowsLimited rows(limits.max_cells);
+        WorksheetSink sheet(book, rows, limits.max_text_bytes);
+        xml::Scanner scanner(sheet, &sheet.done);
+        bool streamed = stream([&](std::string_view chunk) { return scanner.feed(chunk, false); });
+        bool ok = sheet.done || (streamed && scanner.feed({}, true));
+        if (!scanner.refused()) {
+            finish(ok, rows, sheet);
+            return out;
+        }
+        if (path == detail::SheetPath::scanner_only) {
+            out.refused = true;
+            return out;
+        }
+    }
+    RowsLimited rows(limits.max_cells);
+    WorksheetSink sheet(book, rows, limits.max_text_bytes);
+    xml::Parser parser(sheet);
+    bool streamed = stream([&](std::string_view chunk) { return parser.feed(chunk, false) && !sheet.done; });
+    // What follows the point where the sheet had all it needed does not matter.
+    bool ok = sheet.done || (streamed && parser.feed({}, true));
+    finish(ok, rows, sheet);
+    return out;
+}
+
 // ---- the workbook -------------------------------------------------------------------
 
 std::optional<std::string> part_by_type(const std::map<std::string, Relationship>& rels, std::string_view suffix) {
@@ -633,14 +681,10 @@ SheetList read_package(std::string_view bytes, const std::string& declared_key, 
         auto stored = zip->find(rel->second.target);
         // Two sheets never share a part; a package that says so is inflating one member again and again.
         if (!stored || !parts_read.insert(*stored).second) continue;
-        RowsLimited rows(limits.max_cells);
-        WorksheetSink sheet(book, rows, limits.max_text_bytes);
-        bool ok = parse_member(*zip, *stored, sheet, &sheet.done);
+        auto stream = [&](const std::function<bool(std::string_view)>& feed) { return zip->stream(*stored, feed); };
+        SheetRead sheet = read_sheet(stream, book, limits, limits.sheet_path);
         record_declared(declared_key, sheet.declared);
-        if (!ok || sheet.bad) continue;
-        Rows taken = rows.finish();
-        if (rows.over_limit()) continue;
-        out.push_back(Sheet{entry.name, std::move(taken)});
+        if (sheet.ok) out.push_back(Sheet{entry.name, std::move(sheet.rows)});
     }
     return out;
 }
@@ -773,6 +817,26 @@ std::string unescape_xstring(std::string_view s) {
         }
         out += s[i++];
     }
+    return out;
+}
+
+SheetXml read_sheet_xml(std::string_view xml, SheetPath path, std::size_t chunk) {
+    Book book;
+    book.strings = {"甲", "b"};
+    book.xf_kinds = {FmtKind::plain, FmtKind::date};
+    ReadLimits limits;
+    limits.max_cells = 1'000'000;
+    limits.max_text_bytes = 64u << 20;
+    if (chunk == 0) chunk = 1;
+    auto stream = [&](const std::function<bool(std::string_view)>& feed) {
+        for (std::size_t at = 0; at < xml.size(); at += chunk)
+            if (!feed(xml.substr(at, chunk))) return false;
+        return true;
+    };
+    SheetRead r = read_sheet(stream, book, limits, path);
+    SheetXml out;
+    out.refused = r.refused;
+    if (r.ok) out.rows = std::move(r.rows);
     return out;
 }
 

@@ -42,6 +42,15 @@ std::optional<Cell> serial_date(double serial, bool date1904);
 std::optional<Cell> iso_date(std::string_view s);
 // Decodes the _xHHHH_ escapes of stored strings.
 std::string unescape_xstring(std::string_view s);
+
+// One worksheet part's XML, split into chunks of `chunk` bytes, read against a small fixed
+// workbook (shared strings "甲", "b"; style 1 a date): the rows, nothing when the sheet is
+// dropped; `refused` when SheetPath::scanner_only and the scanner declined it.
+struct SheetXml {
+    bool refused = false;
+    std::optional<Rows> rows;
+};
+SheetXml read_sheet_xml(std::string_view xml, SheetPath path, std::size_t chunk);
 }  // namespace detail
 
 }  // namespace hj::intake

@@ -96,7 +96,8 @@ TEST_F(SelftestTest, MissingCaseFailsRightAfterHostChecks) {
     EXPECT_TRUE(r[4].starts_with("· 网页视图运行库"));
     EXPECT_TRUE(r[5].starts_with("✗ 自检失败: ")) << r[5];
     EXPECT_NE(r[5].find("没有这个案卷.json"), std::string::npos) << r[5];
-    EXPECT_NE(r[6].find('\n'), std::string::npos) << "the trace is several lines: " << r[6];
+    // The trace item ends with the same one-line description (frames come first when captured).
+    EXPECT_TRUE(r[6].ends_with(r[5].substr(std::string("✗ 自检失败: ").size()))) << r[6];
 }
 
 TEST_F(SelftestTest, CaseArgument) {

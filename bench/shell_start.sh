@@ -14,14 +14,19 @@ cat >"$work/inner.sh" <<'INNER'
 set -euo pipefail
 work="$1"; build="$2"; runs="$3"
 navy=1f3864
-# Proportional set size of a process and all its descendants, in MB.
-pss_tree() {
+# A process and all its descendants.
+tree() {
   local pids="$1" all="" p
   while [ -n "$pids" ]; do
     all="$all $pids"; local next=""
     for p in $pids; do next="$next $(pgrep -P "$p" || true)"; done
     pids="$(echo $next)"
   done
+  echo $all
+}
+# Proportional set size of a process and all its descendants, in MB.
+pss_tree() {
+  local all p; all="$(tree "$1")"
   local kb=0 k
   for p in $all; do
     k=$(awk '/^Pss:/ {print $2}' "/proc/$p/smaps_rollup" 2>/dev/null || echo 0); kb=$((kb + ${k:-0}))
@@ -30,12 +35,7 @@ pss_tree() {
 }
 # CPU seconds (user + system) spent so far by a process and its descendants.
 cpu_tree() {
-  local pids="$1" all="" p
-  while [ -n "$pids" ]; do
-    all="$all $pids"; local next=""
-    for p in $pids; do next="$next $(pgrep -P "$p" || true)"; done
-    pids="$(echo $next)"
-  done
+  local all p; all="$(tree "$1")"
   local ticks=0 t
   for p in $all; do
     t=$(awk '{print $14 + $15}' "/proc/$p/stat" 2>/dev/null || echo 0); ticks=$((ticks + ${t:-0}))

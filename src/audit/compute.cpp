@@ -5,6 +5,7 @@
 #include "audit/pipeline.hpp"
 #include "audit/values.hpp"
 #include "audit/wp_k07.hpp"
+#include "audit/workpapers.hpp"
 #include "entities/party.hpp"
 
 namespace hj::audit {
@@ -50,6 +51,7 @@ std::pair<Panels, Metrics> compute(const Dataset& ds, const Json& case_map) {
         metrics["关联方销售占比"] = c.share(c.related);
         metrics["销售发票行数"] = static_cast<long long>(inv.sales.size());
     }
+    append_workpapers(panels, ds, case_map, inv, resolver);
     panels.emplace_back("WP-K07", wp_k07(ds));
 
     for (const auto& [id, panel] : panels)

@@ -37,22 +37,25 @@ std::string head_note(const Concentration& c, const char* what, const char* tota
 
 }  // namespace
 
-Concentration concentrate(const Table& lines, const char* field,
+Concentration concentrate(const std::vector<const Record*>& lines, const char* field,
                           const entities::PartyResolver& resolver) {
     Concentration c;
     std::unordered_map<std::string, std::size_t> at;
     entities::NameCache names;
-    for (const Record& r : lines) {
-        std::optional<double> amt = num(r.get("amount"));
+    for (const Record* r : lines) {
+        std::optional<double> amt = num(r->get("amount"));
         if (!amt || *amt == 0) continue;
-        const Cell& party = r.get(field);
+        const Cell& party = r->get(field);
         const entities::NameInfo& info = names.get(party);
         std::string k = info.key.empty() ? norm_name(party) : info.key;
         auto [pos, fresh] = at.emplace(k, c.groups.size());
-        if (fresh) c.groups.push_back({k, info.display, 0});
+        if (fresh) c.groups.push_back({k, info.display, 0, info.display_len});
         CounterpartyGroup& g = c.groups[pos->second];
         g.amount += *amt;
-        if (text::length(info.display) > text::length(g.display)) g.display = info.display;
+        if (info.display_len > g.display_len) {
+            g.display = info.display;
+            g.display_len = info.display_len;
+        }
     }
     for (const auto& g : c.groups) {
         c.total += g.amount;

@@ -15,6 +15,7 @@ struct CounterpartyGroup {
     std::string key;
     std::string display;  // longest display name seen, the first on equal length
     double amount = 0;
+    std::size_t display_len = 0;
 };
 
 struct Concentration {
@@ -26,7 +27,7 @@ struct Concentration {
 };
 
 // Groups the lines' readable non-zero amounts by the counterparty in `field`.
-Concentration concentrate(const Table& lines, const char* field,
+Concentration concentrate(const std::vector<const Record*>& lines, const char* field,
                           const entities::PartyResolver& resolver);
 
 // The WP-A02 panel (purchases by supplier), with the orphan count in its note.

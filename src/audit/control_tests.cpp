@@ -107,7 +107,7 @@ Panel wp_k05(const Sample& s) {
     return p;
 }
 
-Panel wp_k03(const Table& purchases, const PartyLookup& parties) {
+Panel wp_k03(const Lines& purchases, const PartyLookup& parties) {
     struct Group {
         std::string name;
         long long lines = 0;
@@ -117,7 +117,7 @@ Panel wp_k03(const Table& purchases, const PartyLookup& parties) {
     std::vector<Group> groups;
     std::unordered_map<std::string, std::size_t> at;
     std::unordered_map<std::string, std::pair<std::string, std::string>> names;  // written -> (display, key)
-    for (const auto& r : purchases) {
+    for (const Record& r : purchases) {
         std::string written = name_text(r.get("seller"));
         auto nit = names.find(written);
         if (nit == names.end()) {
@@ -161,18 +161,6 @@ Panel wp_k03(const Table& purchases, const PartyLookup& parties) {
                               rows) +
              workbench::note(n);
     p.metrics["K03供应商家数"] = groups.size();
-    return p;
-}
-
-Panel wp_k07(const Dataset& ds) {
-    std::vector<std::string> missing;
-    if (ds.n("银行对账单") == 0) missing.push_back(esc("银行对账单/流水（R-14）"));
-    missing.push_back(esc("供应商主数据变更记录与银行账号变更日志（R-26）"));
-    Panel p;
-    p.status = "缺数据";
-    p.html = workbench::note("<b>本底稿暂无法自动出清单，缺：</b><br>· " + text::join(missing, "<br>· ") +
-                             "<br><br>为什么单列一张：改一个供应商的收款账号，货照收、款进别处，账面上完全看不出来——这是采购舞弊最常见的落点，也是最容易被内审漏掉的一个。"
-                             "<br>资料到位后本底稿自动出「同一供应商多个收款账号」与「收款账号为自然人」两张异常清单。");
     return p;
 }
 

@@ -20,8 +20,6 @@ Panel wp_k02(const Sample& s, std::optional<double> tolerable_rate);
 // Three-way match: attributes on the sample.
 Panel wp_k05(const Sample& s);
 // Supplier admission: every invoice supplier with first and last trade dates.
-Panel wp_k03(const Table& purchases, const PartyLookup& parties);
-// Supplier master-data changes: names the missing documents.
-Panel wp_k07(const Dataset& ds);
+Panel wp_k03(const Lines& purchases, const PartyLookup& parties);
 
 }  // namespace hj::audit

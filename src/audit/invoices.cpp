@@ -39,19 +39,26 @@ InvoiceSplit split_invoices(const Dataset& ds, const std::vector<std::string>& n
     InvoiceSplit out;
     // Invoice lists repeat the same few parties; test each distinct text once.
     std::unordered_map<std::string, bool> memo;
+    // Keyed by the raw text: white space is removed once per distinct text.
     auto is_client = [&](const Cell& party) {
-        std::string s = norm_name(party);
-        auto it = memo.find(s);
+        const auto* raw = std::get_if<std::string>(&party);
+        std::string text = raw ? std::string() : cell_text(party);
+        const std::string& k = raw ? *raw : text;
+        auto it = memo.find(k);
         if (it != memo.end()) return it->second;
+        std::string s = text::remove_space(k);
         bool hit = false;
         for (const auto& n : names) hit = hit || s.find(n) != std::string::npos;
-        return memo.emplace(std::move(s), hit).first->second;
+        return memo.emplace(k, hit).first->second;
     };
-    for (const Record& r : ds.table("发票明细")) {
+    const Table& lines = ds.table("发票明细");
+    out.purchases.reserve(lines.size());
+    out.sales.reserve(lines.size());
+    for (const Record& r : lines) {
         bool buys = is_client(r.get("buyer"));
         bool sells = is_client(r.get("seller"));
-        if (buys && !sells) out.purchases.push_back(r);
-        else if (sells && !buys) out.sales.push_back(r);
+        if (buys && !sells) out.purchases.push_back(&r);
+        else if (sells && !buys) out.sales.push_back(&r);
         else ++out.orphans;
     }
     return out;

@@ -11,8 +11,8 @@
 namespace hj::audit {
 
 struct InvoiceSplit {
-    Table purchases;  // input order
-    Table sales;
+    std::vector<const Record*> purchases;  // point into the dataset, input order
+    std::vector<const Record*> sales;
     long long orphans = 0;  // client on neither side or on both
 };
 

@@ -7,16 +7,26 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/dataset.hpp"
 #include "core/value.hpp"
+#include "entities/party.hpp"
 
 namespace hj::audit {
+
+// Invoice lines of one side, in input order.
+using Lines = Table;
 
 struct PartyLookup {
     std::function<std::string(const std::string&)> key;      // grouping key of a written name
     std::function<std::string(const std::string&)> display;  // display form of a written name
     std::function<std::string(const std::string&)> status;   // "confirmed", "candidate" or "third"
 };
+
+// The lookup of one computation: grouping keys and display names computed once per
+// written name, statuses from (a copy of) the case's resolver.
+PartyLookup party_lookup(const entities::PartyResolver& resolver);
 
 // "关联方", "候选·待核实" or "第三方" for a status.
 const char* party_label(std::string_view status);

@@ -56,7 +56,7 @@ std::optional<PricedLine> priced_line(const Record& r, const PartyLookup& partie
     PricedLine p;
     p.spec = spec_text(name_text(r.get("product")));
     if (p.spec.empty()) return std::nullopt;
-    p.q = quarter_label(*d);
+    p.q = q(d);
     p.price = *price;
     p.qty = *qty;
     p.sup = parties.display(name_text(r.get("seller")));
@@ -93,11 +93,11 @@ double median(std::vector<double> prices) {
     return (prices[n / 2 - 1] + prices[n / 2]) / 2;
 }
 
-Panel wp_c01(const Table& purchases, const PartyLookup& parties) {
+Panel wp_c01(const Lines& purchases, const PartyLookup& parties) {
     std::vector<PricedLine> tested;
     std::unordered_map<std::string, std::vector<double>> pool;
     std::size_t pool_n = 0, held = 0;
-    for (const auto& r : purchases) {
+    for (const Record& r : purchases) {
         auto p = priced_line(r, parties);
         if (!p) continue;
         std::string st = parties.status(p->sup);
@@ -187,15 +187,15 @@ struct TradeCell {
 
 }  // namespace
 
-Panel wp_c03(const Table& purchases, const Table& sales, const PartyLookup& parties) {
+Panel wp_c03(const Lines& purchases, const Lines& sales, const PartyLookup& parties) {
     std::unordered_map<std::string, std::string> names;  // key -> display name
     // (year, key) -> cell, in first-appearance order.
     std::vector<std::pair<std::pair<int, std::string>, TradeCell>> cells;
     std::map<std::pair<int, std::string>, std::size_t> at;
     std::map<int, TradeCell> year_total;
 
-    auto add = [&](const Table& lines, const char* field, bool purchase) {
-        for (const auto& r : lines) {
+    auto add = [&](const Lines& lines, const char* field, bool purchase) {
+        for (const Record& r : lines) {
             auto d = date(r.get("date"));
             auto amt = num(r.get("amount"));
             if (!d || !amt || *amt == 0) continue;

@@ -17,10 +17,10 @@ std::string spec_text(const std::string& product);
 double median(std::vector<double> prices);
 
 // WP-C01 over the purchase lines. Candidates are neither benchmark nor tested line.
-Panel wp_c01(const Table& purchases, const PartyLookup& parties);
+Panel wp_c01(const Lines& purchases, const PartyLookup& parties);
 
 // WP-C03 over the purchase and sales lines. Rows of the same year and the same larger
 // amount are ordered by display name, then by grouping key (code-point order).
-Panel wp_c03(const Table& purchases, const Table& sales, const PartyLookup& parties);
+Panel wp_c03(const Lines& purchases, const Lines& sales, const PartyLookup& parties);
 
 }  // namespace hj::audit

@@ -123,11 +123,11 @@ std::uint32_t seed(const Json& case_map, const std::string& wp_id) {
     return (std::uint32_t{md[0]} << 24) | (std::uint32_t{md[1]} << 16) | (std::uint32_t{md[2]} << 8) | std::uint32_t{md[3]};
 }
 
-SupplierGroups supplier_groups(const Table& purchases, const PartyLookup& parties) {
+SupplierGroups supplier_groups(const Lines& purchases, const PartyLookup& parties) {
     SupplierGroups g;
     KeyCache key(parties);
     std::unordered_map<std::string, std::string> shown;  // written name -> display form
-    for (const auto& r : purchases) {
+    for (const Record& r : purchases) {
         std::string written = name_text(r.get("seller"));
         auto sit = shown.find(written);
         if (sit == shown.end()) sit = shown.emplace(written, parties.display(written)).first;
@@ -146,7 +146,7 @@ long long stratum_quota(long long target, long long size, long long rest) {
     return std::max(kMinPerStratum, whole);
 }
 
-Sample purchase_sample(const Table& purchases, const PartyLookup& parties, const Json& case_map,
+Sample purchase_sample(const Lines& purchases, const PartyLookup& parties, const Json& case_map,
                        const SampleSettings& settings) {
     Sample s;
     s.n_target = settings.n_target;
@@ -158,7 +158,7 @@ Sample purchase_sample(const Table& purchases, const PartyLookup& parties, const
     KeyCache key(parties);
     std::vector<Batch> pop;
     std::unordered_map<std::string, std::size_t> batch_at;
-    for (const auto& r : purchases) {
+    for (const Record& r : purchases) {
         auto amt = num(r.get("amount"));
         if (!amt || !(*amt > 0)) continue;
         auto d = date(r.get("date"));

@@ -78,13 +78,13 @@ struct SupplierGroups {
 std::uint32_t seed(const Json& case_map, const std::string& wp_id);
 
 // Supplier groups over all purchase lines, each classified once by its display name.
-SupplierGroups supplier_groups(const Table& purchases, const PartyLookup& parties);
+SupplierGroups supplier_groups(const Lines& purchases, const PartyLookup& parties);
 
 // max(5, target × size ÷ rest rounded to nearest, halves to even).
 long long stratum_quota(long long target, long long size, long long rest);
 
 // The sample of the purchase lines, seeded from the case's client and period.
-Sample purchase_sample(const Table& purchases, const PartyLookup& parties, const Json& case_map,
+Sample purchase_sample(const Lines& purchases, const PartyLookup& parties, const Json& case_map,
                        const SampleSettings& settings);
 
 // The scope note, with an optional extra text (markup) after it.

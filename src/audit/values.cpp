@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 
-#include "audit/parties.hpp"
 #include "core/text.hpp"
 #include "entities/entity.hpp"
 
@@ -141,7 +140,8 @@ std::string key(const Cell& name) {
 }
 
 std::string q(const std::optional<Date>& d) {
-    return d ? quarter_label(*d) : "";
+    if (!d) return "";
+    return std::to_string(d->year) + "Q" + std::to_string((d->month - 1) / 3 + 1);
 }
 
 }  // namespace hj::audit

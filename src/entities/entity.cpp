@@ -181,11 +181,15 @@ std::string entity_key(const Cell& name) { return entity_key(cell_text(name)); }
 const NameInfo& NameCache::get(const std::string& name) {
     auto it = map_.find(name);
     if (it != map_.end()) return it->second;
-    NameInfo info{canonical(name), entity_key(name), is_entity(name)};
+    NameInfo info{canonical(name), entity_key(name), is_entity(name), 0};
+    info.display_len = text::length(info.display);
     return map_.emplace(name, std::move(info)).first->second;
 }
 
-const NameInfo& NameCache::get(const Cell& name) { return get(cell_text(name)); }
+const NameInfo& NameCache::get(const Cell& name) {
+    if (const auto* s = std::get_if<std::string>(&name)) return get(*s);  // no copy for the common case
+    return get(cell_text(name));
+}
 
 EntityIndex link_tables(const NamedTables& tables) {
     EntityIndex index;
@@ -200,7 +204,7 @@ EntityIndex link_tables(const NamedTables& tables) {
             auto [pos, fresh] = at.emplace(info.key, index.size());
             if (fresh) index.push_back(EntityEntry{info.key, info.display, {}, {}});
             EntityEntry& e = index[pos->second];
-            if (text::length(info.display) > text::length(e.display)) e.display = info.display;
+            if (info.display_len > text::length(e.display)) e.display = info.display;
             bool seen = false;
             for (const auto& t : e.tables) seen = seen || t == table;
             if (!seen) {

@@ -54,6 +54,7 @@ struct NameInfo {
     std::string display;
     std::string key;
     bool entity = false;
+    std::size_t display_len = 0;  // code points of display
 };
 
 // Remembers NameInfo per distinct name text, so a long list with few counterparties

@@ -145,7 +145,8 @@ bool PartyResolver::is_related(const std::string& name) const { return classify(
 
 std::string PartyResolver::display(const std::string& name) const { return names_.get(name).display; }
 
-std::vector<Transaction> txns_from_invoices(const Table& purchases, const Table& sales, const NumReader& num,
+std::vector<Transaction> txns_from_invoices(const std::vector<const Record*>& purchases,
+                                            const std::vector<const Record*>& sales, const NumReader& num,
                                             const DateReader& date) {
     std::vector<Transaction> out;
     out.reserve(purchases.size() + sales.size());
@@ -153,13 +154,14 @@ std::vector<Transaction> txns_from_invoices(const Table& purchases, const Table&
         out.push_back(Transaction{r.get(who), date(r.get("date")), text::head(cell_text(r.get("product")), 12),
                                   num(r.get("amount")).value_or(0.0), side});
     };
-    for (const Record& r : purchases) add(r, "seller", "采购");
-    for (const Record& r : sales) add(r, "buyer", "销售");
+    for (const Record* r : purchases) add(*r, "seller", "采购");
+    for (const Record* r : sales) add(*r, "buyer", "销售");
     return out;
 }
 
 A01Lists build_a01(const PartyResolver& resolver, const std::vector<Transaction>& txns) {
     std::vector<A01Record> agg;
+    std::vector<std::size_t> name_len;  // code points of each record's name
     std::unordered_map<std::string, std::size_t> at;
     NameCache names;
     for (const auto& t : txns) {
@@ -171,6 +173,7 @@ A01Lists build_a01(const PartyResolver& resolver, const std::vector<Transaction>
             r.key = info.key;
             r.name = info.display;
             agg.push_back(std::move(r));
+            name_len.push_back(info.display_len);
         }
         A01Record& r = agg[pos->second];
         r.amt += t.amt;
@@ -179,7 +182,10 @@ A01Lists build_a01(const PartyResolver& resolver, const std::vector<Transaction>
         if (!t.cat.empty() && std::find(r.cats.begin(), r.cats.end(), t.cat) == r.cats.end()) r.cats.push_back(t.cat);
         if (!t.side.empty() && std::find(r.sides.begin(), r.sides.end(), t.side) == r.sides.end())
             r.sides.push_back(t.side);
-        if (text::length(info.display) > text::length(r.name)) r.name = info.display;
+        if (info.display_len > name_len[pos->second]) {
+            r.name = info.display;
+            name_len[pos->second] = info.display_len;
+        }
     }
     A01Lists out;
     for (auto& r : agg) {

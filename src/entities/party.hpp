@@ -70,7 +70,8 @@ using NumReader = std::function<std::optional<double>(const Cell&)>;
 using DateReader = std::function<std::optional<Date>(const Cell&)>;
 
 // Purchases (seller as counterparty, side 采购) first, then sales (buyer, side 销售).
-std::vector<Transaction> txns_from_invoices(const Table& purchases, const Table& sales, const NumReader& num,
+std::vector<Transaction> txns_from_invoices(const std::vector<const Record*>& purchases,
+                                            const std::vector<const Record*>& sales, const NumReader& num,
                                             const DateReader& date);
 
 // One counterparty of WP-A01.

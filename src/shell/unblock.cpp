@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/error.hpp"
+#include "workbench/case.hpp"
 
 namespace hj::shell::unblock {
 
@@ -122,15 +123,12 @@ std::pair<long long, std::vector<fs::path>> unblock_tree(const fs::path& root, c
 }
 
 std::optional<fs::path> app_dir() {
+    // The same rule that picks the data files: only the installed layout is packaged.
+    if (!workbench::layout().packaged) return std::nullopt;
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return std::nullopt;
-    fs::path dir = exe.parent_path();
-    // A build inside the source tree is a development run.
-    fs::path src = fs::weakly_canonical(HJ_SOURCE_DIR, ec);
-    std::string d = dir.generic_string() + "/", s = src.generic_string() + "/";
-    if (!ec && d.compare(0, s.size(), s) == 0) return std::nullopt;
-    return dir;
+    return exe.parent_path();
 }
 
 std::optional<fs::path> runtime_dll(const std::optional<fs::path>& root) {

@@ -62,8 +62,8 @@ std::pair<long long, std::vector<std::filesystem::path>> unblock_tree(
     const std::filesystem::path& root, const std::vector<std::string>& endings = MANAGED_EXT,
     ZoneSeam& seam = system_seam());
 
-// The program folder of a packaged run; none in a development run (the executable sits
-// in the source tree's build), where nothing is scanned.
+// The program folder (the executable's) of a packaged run, recognised by the installed
+// layout that also locates the data files; none in a development run, where nothing is scanned.
 std::optional<std::filesystem::path> app_dir();
 // The library through which the window host is reached, below root; none without a root.
 std::optional<std::filesystem::path> runtime_dll(const std::optional<std::filesystem::path>& root = app_dir());

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "core/truth.hpp"
 #include "workbench/case.hpp"
 
 namespace hj::workbench {
@@ -153,8 +154,9 @@ Json fill_cell(const ColumnSpec& col, const Json& record, const std::string& whe
         }
         case Fill::blank: return nullptr;
         case Fill::sample: return sample_cell(record);
-        case Fill::star: return require_member(record, col.key, where, Kind::boolean).get<bool>() ? "★" : "";
-        case Fill::got: return require_member(record, col.key, where, Kind::boolean).get<bool>() ? "是" : "否";
+        // Read with the same truth rule as the views, so the package never disagrees with them.
+        case Fill::star: return truthy(require_member(record, col.key, where)) ? "★" : "";
+        case Fill::got: return truthy(require_member(record, col.key, where)) ? "是" : "否";
         case Fill::tasks: return tasks_cell(require_member(record, col.key, where, Kind::array));
     }
     return nullptr;

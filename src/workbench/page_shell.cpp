@@ -225,7 +225,7 @@ const std::string& shell_js() {
 std::string shell(std::string_view client, std::string_view subtitle, std::string_view inner, std::string_view mode) {
     std::string c = esc(client);
     std::string h;
-    h.reserve(inner.size() + 16000);
+    h.reserve(inner.size() + subtitle.size() + shell_css().size() + shell_js().size() + 4096);
     h += "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
          "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\"><title>衡鉴 · " +
          c + "</title><style>" + shell_css() + "</style></head><body>\n";
@@ -237,8 +237,9 @@ std::string shell(std::string_view client, std::string_view subtitle, std::strin
     h += "<span class=\"hbtn\" onclick=\"_goHome()\">← 首页</span>"
          "<span class=\"hbtn\" onclick=\"_exportHtml()\">⬇ 导出网页</span>"
          "<span class=\"hbtn\" onclick=\"_exportXlsx()\">⬇ 导出底稿</span></span></header>\n";
-    h += "<div class=\"wrap\"><div class=\"sub\">" + std::string(subtitle) + "</div>\n" + std::string(inner) + "</div>\n";
-    h += "<script>" + shell_js() + "</script>\n</body></html>\n";
+    // Appended piece by piece: the inner markup can be megabytes and is copied once.
+    h.append("<div class=\"wrap\"><div class=\"sub\">").append(subtitle).append("</div>\n").append(inner).append("</div>\n");
+    h.append("<script>").append(shell_js()).append("</script>\n</body></html>\n");
     return h;
 }
 

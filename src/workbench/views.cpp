@@ -239,7 +239,8 @@ std::optional<long long> sample_of(const Json& w) {
     }
 }
 
-std::string detail(const Json& w, const std::string* panel) {
+// Appends the detail pane of one workpaper; tag and panel are absent without a panel.
+void detail(std::string& out, const Json& w, const std::string* tag, const std::string* panel) {
     std::string id = esc(opt(w, "id"));
     const Json& sev = opt(w, "severity");
     std::string h = "<div class=\"wdetail\" id=\"wp-" + id + "\"><div class=\"wdh\"><div><div class=\"wdid\">" + id +
@@ -255,13 +256,15 @@ std::string detail(const Json& w, const std::string* panel) {
     h += field_row("目的与关注点", or_name("purpose")) + field_row("数据源", or_name("source")) +
          field_row("主要审计程序", or_name("procedure")) + field_row("判断标准", or_name("criteria"));
     h += ctrl_strip(w, sample_of(w));
+    out += h;
+    h.clear();
     if (panel)
-        h += "<div class=\"wpanel\"><div class=\"ph\">自动检测结果</div>" + *panel + "</div>";
+        out.append("<div class=\"wpanel\"><div class=\"ph\">自动检测结果</div>").append(*tag).append(*panel).append("</div>");
     else
         h += "<div class=\"wpanel empty\">本底稿无自动检测结果 —— " + esc(opt(w, "auto")) + "，须现场取证后手工填写。</div>";
     h += "<div class=\"sign\"><div><span>编制人 / 日期</span><i></i></div><div><span>复核人 / 日期</span><i></i></div>"
          "<div><span>结论等级变更依据</span><i></i></div></div>";
-    return h + "</div>";
+    out.append(h).append("</div>");
 }
 
 }  // namespace
@@ -319,28 +322,46 @@ std::string render_book(const Json& c, const Panels& panels) {
         if (a == "人工") ++manual;
     }
 
-    // Case-sourced figures first; a computed panel of the same id takes their place.
-    std::vector<std::pair<std::string, std::string>> shown = baseline_panels(c);
+    // Case-sourced figures first; a computed panel of the same id takes their place. The
+    // panels are referenced, not copied: with many large computed tables the page is
+    // megabytes and every extra copy shows.
+    struct Shown {
+        std::string id;
+        std::string tag;  // the origin badge of a computed panel; empty for case figures
+        const std::string* html;
+    };
+    std::vector<std::pair<std::string, std::string>> baseline = baseline_panels(c);
+    std::vector<Shown> shown;
+    for (const auto& [id, html] : baseline) shown.push_back({id, "", &html});
     for (const auto& [id, p] : panels) {
         bool ok = p.status.empty() || p.status == "ok";
-        std::string tag = ok ? "<span class=\"gb g-ok\">本工具计算</span>" : "<span class=\"gb g-todo\">" + esc(p.status) + "</span>";
-        std::string html = "<div style=\"margin-bottom:8px\">" + tag + "</div>" + p.html;
+        std::string tag = "<div style=\"margin-bottom:8px\">" +
+                          (ok ? std::string("<span class=\"gb g-ok\">本工具计算</span>")
+                              : "<span class=\"gb g-todo\">" + esc(p.status) + "</span>") +
+                          "</div>";
         bool replaced = false;
         for (auto& s : shown)
-            if (s.first == id) s.second = html, replaced = true;
-        if (!replaced) shown.emplace_back(id, html);
+            if (s.id == id) s.tag = tag, s.html = &p.html, replaced = true;
+        if (!replaced) shown.push_back({id, tag, &p.html});
     }
-    auto panel_of = [&](const Json& w) -> const std::string* {
+    auto panel_of = [&](const Json& w) -> const Shown* {
         std::string id = plain_text(opt(w, "id"));
         for (const auto& s : shown)
-            if (s.first == id) return &s.second;
+            if (s.id == id) return &s;
         return nullptr;
     };
 
     std::vector<Group> groups = index_groups(wps);
-    std::string details;
-    for (const Json& w : wps) details += detail(w, panel_of(w));
-    std::string body = "<div class=\"book\">" + book_index(groups) + "<main class=\"bmain\">" + details + "</main></div>";
+    std::size_t size = 4096 + 3072 * wps.size();
+    for (const auto& s : shown) size += s.html->size();
+    std::string body;
+    body.reserve(size);
+    body += "<div class=\"book\">" + book_index(groups) + "<main class=\"bmain\">";
+    for (const Json& w : wps) {
+        const Shown* panel = panel_of(w);
+        detail(body, w, panel ? &panel->tag : nullptr, panel ? panel->html : nullptr);
+    }
+    body += "</main></div>";
 
     std::string subtitle = std::to_string(wps.size()) + " 张底稿 · " + std::to_string(groups.size()) + " 条线 · 全自动 " +
                            std::to_string(full) + " 张 / 半自动 " + std::to_string(semi) + " 张 / 人工 " + std::to_string(manual) +

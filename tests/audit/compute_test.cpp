@@ -85,7 +85,8 @@ TEST(Compute, PurchasesOnlyConcentrationAndMetrics) {
         inv("本企业本企业", "本企业", std::string("1")),               // orphan
     };
     auto [panels, metrics] = compute(invoices(recs), kCase);
-    EXPECT_EQ(ids(panels), (std::vector<std::string>{"WP-A01", "WP-A02", "WP-K07"}));
+    EXPECT_EQ(ids(panels), (std::vector<std::string>{"WP-A01", "WP-A02", "WP-C01", "WP-K02", "WP-K03", "WP-K04",
+                                                     "WP-K05", "WP-K07"}));
     EXPECT_EQ(panels[0].second.status, "待核实");
     const Panel& a02 = panels[1].second;
     EXPECT_EQ(a02.status, "ok");
@@ -111,6 +112,7 @@ TEST(Compute, PurchasesOnlyConcentrationAndMetrics) {
     // Metrics: driver figures, then the panels' own, in panel order.
     std::vector<std::string> order;
     for (const auto& [k, _] : metrics.items()) order.push_back(k);
+    order.resize(8);  // the control tests' metrics follow
     EXPECT_EQ(order, (std::vector<std::string>{"关联方采购占比", "独立第三方采购", "采购发票行数", "最大供应商占比",
                                                "关联方候选家数", "关联方候选金额", "采购总额", "关联方采购"}));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "audit/control_tests.hpp"
+#include "audit/wp_k07.hpp"
 #include "workpaper_fixtures.hpp"
 
 using namespace hj;

@@ -55,3 +55,63 @@ TEST(Ingest, EveryFileFailingLeavesNothingLoaded) {
 
 }  // namespace
 }  // namespace hj::audit
+
+namespace hj::audit {
+namespace {
+
+std::filesystem::path fixture(const char* name) { return std::filesystem::path(HJ_TEST_DIR) / "fixtures/ingest" / name; }
+
+std::vector<std::string> ledger_lines(const Dataset& ds) {
+    std::vector<std::string> out;
+    for (const auto& e : ds.ledger) out.push_back(ledger_json(e).dump());
+    return out;
+}
+
+TEST(IngestFiles, SheetsOfOneTypeConcatenateAcrossFiles) {
+    std::vector<std::string> log;
+    auto paths = std::vector<std::filesystem::path>{fixture("invoices_first_half.xlsx"), fixture("not_a_workbook.xlsx"),
+                                                    fixture("blank_and_unrecognised_sheets.xlsx"),
+                                                    fixture("invoice_header_without_rows.xlsx"),
+                                                    fixture("invoices_second_half.xlsx")};
+    Dataset ds = ingest(paths, [&](const std::string& l) { log.push_back(l); });
+    ASSERT_EQ(ds.tables.size(), 1u);
+    const Table& inv = ds.table("发票明细");
+    ASSERT_EQ(inv.size(), 3u);
+    EXPECT_EQ(cell_text(inv[0].get("seller")), "甲公司");
+    EXPECT_EQ(cell_text(inv[2].get("seller")), "甲有限公司");  // file order
+    ASSERT_EQ(ds.ledger.size(), 4u);
+    EXPECT_EQ(ds.ledger[0].file, "invoices_first_half.xlsx");
+    EXPECT_EQ(ds.ledger[0].sheet, "上半年");
+    EXPECT_EQ(ds.ledger[0].rows, 2);
+    EXPECT_EQ(ds.ledger[0].conf.size(), 4u);  // two decimals, e.g. "0.97"
+    EXPECT_EQ(ds.ledger[0].note, "映射 7 列");
+    // The blank sheet leaves no trace; the memo sheet is unrecognised with its raw row count.
+    EXPECT_EQ(ledger_lines(ds)[1],
+              R"({"file":"blank_and_unrecognised_sheets.xlsx","sheet":"备忘","type":"未识别","rows":3,"conf":"","note":"不属于已知 9 类"})");
+    EXPECT_EQ(ds.ledger[2].type, "发票明细");
+    EXPECT_EQ(ds.ledger[2].rows, 0);
+    EXPECT_EQ(ds.errors, (std::vector<std::string>{"not_a_workbook.xlsx：没读到任何可见 sheet"}));
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "  ✓ invoices_first_half.xlsx/上半年 → 发票明细  2 行", "  ✗ not_a_workbook.xlsx 无可见 sheet",
+                       "  · blank_and_unrecognised_sheets.xlsx/备忘 未识别",
+                       "  ✓ invoice_header_without_rows.xlsx/发票 → 发票明细  0 行",
+                       "  ✓ invoices_second_half.xlsx/下半年 → 发票明细  1 行"}));
+    EXPECT_EQ(tables_text(ds), "发票明细 3 行");
+
+    Dataset again = ingest(paths);
+    EXPECT_EQ(ledger_lines(again), ledger_lines(ds));
+    EXPECT_EQ(again.errors, ds.errors);
+    Json c = Json::parse(R"({"client":"本企业有限公司"})");
+    EXPECT_EQ(compute(again, c).second.dump(), compute(ds, c).second.dump());
+}
+
+TEST(IngestFiles, AliasInjectionIsLogged) {
+    std::vector<std::string> log;
+    Json c = Json::parse(R"({"column_aliases":{"发票明细":{"tax":["税额（元）测试专用"]}}})");
+    ingest({}, [&](const std::string& l) { log.push_back(l); }, &c);
+    ingest({}, [&](const std::string& l) { log.push_back(l); }, &c);  // nothing new the second time
+    EXPECT_EQ(log, (std::vector<std::string>{"  已注入 1 条客户特有列名别名"}));
+}
+
+}  // namespace
+}  // namespace hj::audit

@@ -186,7 +186,7 @@ TEST(WpC03, CutsAtEightyRowsAcrossYears) {
     Table buys;
     for (int y = 2020; y <= 2022; ++y)
         for (int i = 0; i < 30; ++i) buys.push_back(trade("seller", ("供应商" + std::to_string(i)).c_str(), 100 + i, y));
-    auto rows = body_rows(audit::wp_c03(buys, {}, lookup()).html);
+    auto rows = body_rows(audit::wp_c03(buys, Table{}, lookup()).html);
     ASSERT_EQ(rows.size(), 80u);
     EXPECT_EQ(rows.front()[0], "2020");
     EXPECT_EQ(rows.back()[0], "2022");

@@ -106,7 +106,7 @@ TEST(Party, TxnsFromInvoicesTakesTheOtherSide) {
     p.set("date", std::string("2023-01-02"));
     p.set("product", std::string("一二三四五六七八九十十一十二十三"));
     s.set("buyer", std::string("买方"));
-    std::vector<Transaction> t = txns_from_invoices({p}, {s}, audit::num, audit::date);
+    std::vector<Transaction> t = txns_from_invoices({&p}, {&s}, audit::num, audit::date);
     ASSERT_EQ(t.size(), 2u);
     EXPECT_EQ(cell_text(t[0].name), "卖方");
     EXPECT_EQ(t[0].amt, 1000);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "core/text.hpp"
+#include "intake/file_bytes.hpp"
 #include "intake/router.hpp"
 #include "intake/rows_limited.hpp"
 #include "intake/xlsx_reader.hpp"
@@ -248,4 +252,36 @@ TEST(Router, SniffAndRoute) {
     EXPECT_EQ(name, "发票明细");
     EXPECT_EQ(rows.size(), 43u);
     EXPECT_TRUE(read_all(fixture("does-not-exist.xlsx")).second.empty());
+}
+
+TEST(Router, ExtensionOnlyBreaksTies) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / "hj_router_test";
+    fs::create_directories(dir);
+    // an OLE2 workbook saved as .xlsx is still read as .xls
+    fs::copy_file(fixture("xls/xls_merged_cells.xls"), dir / "misnamed.xlsx", fs::copy_options::overwrite_existing);
+    EXPECT_EQ(sniff(dir / "misnamed.xlsx"), "ole2");
+    EXPECT_FALSE(read_all_sheets(dir / "misnamed.xlsx").empty());
+    // a byte-order mark before an XML spreadsheet: unknown kind, found by the fallback order
+    auto ssml = hj::intake::read_file(fixture("markup/ssml_saved_as.xls")).value();
+    for (const char* name : {"bom.xlsx", "bom.xls", "bom.txt"}) {
+        std::FILE* f = std::fopen((dir / name).c_str(), "wb");
+        std::fputs("\xef\xbb\xbf", f);
+        std::fwrite(ssml.data(), 1, ssml.size(), f);
+        std::fclose(f);
+        EXPECT_EQ(sniff(dir / name), "unknown");
+        EXPECT_EQ(read_all_sheets(dir / name).size(), 4u) << name;
+    }
+    fs::remove_all(dir);
+}
+
+TEST(XlsxReader, SheetsSharingOnePartReadOnce) {
+    // a package whose sheets all point at one member would inflate it again and again
+    auto book = mini_book(numbered_rows(1, 3));
+    auto zip = zip::Archive::open(book).value();
+    std::string wb = zip.read("xl/workbook.xml", 1 << 20).value();
+    std::string twice = text::replace_all(
+        wb, "</sheets>", "<sheet name=\"T\" sheetId=\"2\" r:id=\"rId1\"/></sheets>");
+    auto copy = zip::rewrite(book, {{"xl/workbook.xml", twice}}).value();
+    EXPECT_EQ(names(read_xlsx_bytes(copy)), std::vector<std::string>{"S"});
 }

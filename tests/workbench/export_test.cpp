@@ -95,7 +95,8 @@ TEST(PackageSheets, DemoCaseLayout) {
 }
 
 TEST(PackageSheets, EmptyListsAndTasks) {
-    Json c = Json::parse(R"({"short": "甲", "workpapers": [], "findings": [], "documents": [],
+    Json c = Json::parse(R"({"short": "甲", "workpapers": [], "findings": [],
+        "documents": [{"id": "R-01", "cat": "c", "name": "n", "when": "w", "star": 1, "got": false}],
         "phases": [{"id": "P0", "name": "立项", "mode": "远程", "days": 5, "persondays": 2, "tasks": [], "gate": "", "state": "doing"}]})");
     const auto sheets = package_sheets(c);
     EXPECT_TRUE(sheet_named(sheets, "已有发现").rows.empty());
@@ -103,6 +104,9 @@ TEST(PackageSheets, EmptyListsAndTasks) {
     auto p0 = row_of(sheet_named(sheets, "阶段与门禁"), "P0");
     EXPECT_EQ(p0["主要任务"], "");
     EXPECT_EQ(p0["周期"], 5);
+    auto r01 = row_of(sheet_named(sheets, "资料索取"), "R-01");
+    EXPECT_EQ(r01["是否★"], "★");
+    EXPECT_EQ(r01["已提供"], "否");
 }
 
 TEST(PackageSheets, FailedSampleLookupLeavesTheCellEmpty) {

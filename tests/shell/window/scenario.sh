@@ -43,7 +43,7 @@ else
   shot flow
   [ -f "$run/view_flow.html" ] || fail "view_flow.html not written"
   # 3. "← 首页" goes home, which fetches the summary again.
-  click "${HJ_HOME_X:-1040}" "${HJ_HOME_Y:-28}"
+  click "${HJ_HOME_X:-1026}" "${HJ_HOME_Y:-26}"
   wait_log '^go_home \[\] -> \{"ok":true\}'
   wait_log '^case_summary \[\] -> ' 2
   sleep 1
@@ -52,14 +52,14 @@ else
   wait_log '^open_view \["book"\] -> \{"ok":true\}'
   sleep 2
   shot book
-  click "${HJ_HOME_X:-1040}" "${HJ_HOME_Y:-28}"
+  click "${HJ_HOME_X:-1026}" "${HJ_HOME_Y:-26}"
   wait_log '^go_home \[\] -> \{"ok":true\}' 2
   wait_log '^case_summary \[\] -> ' 3
   sleep 1
   click 416 380
   wait_log '^open_view \["flow"\] -> \{"ok":true\}' 2
   sleep 2
-  click "${HJ_EXPORT_X:-1150}" "${HJ_EXPORT_Y:-28}"
+  click "${HJ_EXPORT_X:-1114}" "${HJ_EXPORT_Y:-26}"
   dlg=$(xdotool search --sync --name '^保存$' | head -1)
   sleep 1
   xdotool windowactivate --sync "$dlg" 2>/dev/null || xdotool windowfocus --sync "$dlg"
@@ -68,7 +68,7 @@ else
   xdotool type --delay 20 "$work/out/报告 副本.html"
   xdotool key Return
   wait_log '^export_html \[".*\] -> \{"ok":true,"path":"'
-  grep -q '内审流程' "$work/out/报告 副本.html" || fail "exported page lacks the flow view"
+  grep -q '七阶段与门禁' "$work/out/报告 副本.html" || fail "exported page lacks the flow view"
 fi
 
 # 5. Closing the window ends the program with status 0.

@@ -12,6 +12,9 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+#if HJ_WITH_GUI
+    hj::platform::set_runtime_probe(hj::platform::gtk::probe_runtime);
+#endif
     if (!args.empty()) {
         const std::string& flag = args.front();
         hj::cli::Args rest(args.begin() + 1, args.end());

@@ -34,6 +34,16 @@ void show_folder(const fs::path& folder) {
     }
 }
 
+namespace {
+std::function<RuntimeProbe()>& installed_probe() {
+    static std::function<RuntimeProbe()> probe;
+    return probe;
+}
+}  // namespace
+
+RuntimeProbe probe_runtime() { return installed_probe() ? installed_probe()() : RuntimeProbe{}; }
+void set_runtime_probe(std::function<RuntimeProbe()> probe) { installed_probe() = std::move(probe); }
+
 void HeadlessHost::create_window(const WindowSpec& s, BridgeHandler h) {
     spec = s;
     handler = std::move(h);

@@ -27,6 +27,7 @@ struct WindowSpec {
     int width = 0, height = 0;
     int min_width = 0, min_height = 0;
     std::filesystem::path root;       // only pages in this folder may be shown or call the bridge
+    std::vector<std::string> operations;   // the names the page-side bridge carries
 };
 
 // Answers one bridge call: operation name and argument list -> result map. Throwing
@@ -49,6 +50,21 @@ public:
     // Shows the folder in the file manager; throws when that cannot be started.
     virtual void open_folder(const std::filesystem::path& folder) = 0;
 };
+
+// What the web view library of this build says about itself, learnt without a window:
+// whether the build has one, its version, and whether the toolkit could start (only
+// tried when a display is named).
+struct RuntimeProbe {
+    bool in_build = false;
+    std::string library;   // "WebKitGTK 2.40.5"
+    std::string toolkit;   // "GTK 3.24.38"
+    bool display = false;
+    bool toolkit_ready = false;
+};
+// The probe of this build: the window backend installs its own; without one the answer
+// is that no web view library is in the build.
+RuntimeProbe probe_runtime();
+void set_runtime_probe(std::function<RuntimeProbe()> probe);
 
 // The system's temporary-files folder: $TMPDIR when it names a folder, else /tmp.
 std::filesystem::path temp_dir();

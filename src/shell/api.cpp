@@ -1,5 +1,6 @@
 #include "shell/api.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -176,33 +177,51 @@ Json Api::quit_app() {
     return ok();
 }
 
+const BridgeTable& bridge_table() {
+    static const BridgeTable table = {
+        {"case_summary", &Api::case_summary}, {"clear_data", &Api::clear_data},
+        {"export_html", &Api::export_html},   {"export_workpapers", &Api::export_workpapers},
+        {"go_home", &Api::go_home},           {"open_folder", &Api::open_folder},
+        {"open_run_dir", &Api::open_run_dir}, {"open_view", &Api::open_view},
+        {"pick_case", &Api::pick_case},       {"pick_data", &Api::pick_data},
+        {"quit_app", &Api::quit_app},
+    };
+    return table;
+}
+
+bool is_operation(const BridgeEntry& entry) {
+    return std::holds_alternative<NoArgOp>(entry.member) || std::holds_alternative<TextArgOp>(entry.member);
+}
+
+std::vector<std::string> exposed_names(const BridgeTable& table) {
+    std::vector<std::string> names;
+    for (const auto& e : table)
+        if (!e.name.starts_with('_')) names.push_back(e.name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 const std::vector<std::string>& bridge_operations() {
-    static const std::vector<std::string> ops = {"case_summary", "clear_data",   "export_html", "export_workpapers",
-                                                 "go_home",      "open_folder",  "open_run_dir", "open_view",
-                                                 "pick_case",    "pick_data",    "quit_app"};
+    static const std::vector<std::string> ops = exposed_names(bridge_table());
     return ops;
 }
 
-Json dispatch(Api& api, const std::string& op, const Json& args) {
+Json dispatch(Api& api, const std::string& op, const Json& args) { return dispatch(api, op, args, bridge_table()); }
+
+Json dispatch(Api& api, const std::string& op, const Json& args, const BridgeTable& table) {
     const Json& a = args.is_array() ? args : Json::array();
-    auto text_arg = [&]() -> std::string {
-        if (a.size() != 1 || !a[0].is_string()) throw Error("操作 " + op + " 需要一个文本参数");
-        return a[0].get<std::string>();
-    };
-    auto no_arg = [&]() {
-        if (!a.empty()) throw Error("操作 " + op + " 不接受参数");
-    };
-    if (op == "case_summary") return no_arg(), api.case_summary();
-    if (op == "clear_data") return no_arg(), api.clear_data();
-    if (op == "export_html") return api.export_html(text_arg());
-    if (op == "export_workpapers") return no_arg(), api.export_workpapers();
-    if (op == "go_home") return no_arg(), api.go_home();
-    if (op == "open_folder") return api.open_folder(text_arg());
-    if (op == "open_run_dir") return no_arg(), api.open_run_dir();
-    if (op == "open_view") return api.open_view(text_arg());
-    if (op == "pick_case") return no_arg(), api.pick_case();
-    if (op == "pick_data") return no_arg(), api.pick_data();
-    if (op == "quit_app") return no_arg(), api.quit_app();
+    for (const auto& e : table) {
+        if (e.name != op || op.starts_with('_')) continue;
+        if (const auto* f = std::get_if<NoArgOp>(&e.member)) {
+            if (!a.empty()) throw Error("操作 " + op + " 不接受参数");
+            return (api.**f)();
+        }
+        if (const auto* f = std::get_if<TextArgOp>(&e.member)) {
+            if (a.size() != 1 || !a[0].is_string()) throw Error("操作 " + op + " 需要一个文本参数");
+            return (api.**f)(a[0].get<std::string>());
+        }
+        break;
+    }
     throw Error("未知的桥接操作：" + op);
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/dataset.hpp"
@@ -61,11 +62,35 @@ private:
     RegressionRows rows_;
 };
 
-// The operations a page may call, in ascending name order.
+// The registration table: every name the page-side object carries, and what stands
+// behind it. The window host builds `window.hjBridge` from this table alone, so anything
+// registered here reaches the page; the self-test checks that only operations do.
+using NoArgOp = Json (Api::*)();
+using TextArgOp = Json (Api::*)(const std::string&);
+// An object handed to the page that it cannot call (a window handle, a service); named by
+// its qualified type so a check can say what slipped in.
+struct ExposedObject {
+    std::string type;
+};
+using BridgeMember = std::variant<NoArgOp, TextArgOp, ExposedObject, Json>;
+struct BridgeEntry {
+    std::string name;
+    BridgeMember member;
+};
+using BridgeTable = std::vector<BridgeEntry>;
+const BridgeTable& bridge_table();
+// Whether the entry is one of the Api's operations.
+bool is_operation(const BridgeEntry& entry);
+
+// The names a page-side object built from the table carries (every name not starting
+// with "_"), in ascending order.
+std::vector<std::string> exposed_names(const BridgeTable& table);
+// The operations a page may call, in ascending name order (the real table's names).
 const std::vector<std::string>& bridge_operations();
 
 // Calls an operation by name with the page's argument list. Throws (the page's promise
 // is rejected) for an unknown operation or arguments that do not fit it.
 Json dispatch(Api& api, const std::string& op, const Json& args);
+Json dispatch(Api& api, const std::string& op, const Json& args, const BridgeTable& table);
 
 }  // namespace hj::shell

@@ -53,15 +53,17 @@ int start(const std::vector<std::string>& args, const HostLoader& load_host) {
         log("[启动] 解除 Internet 标记：已解除 " + std::to_string(scan.cleared) + " 个，删不掉 " +
             std::to_string(scan.failed.size()) + " 个");
 
+    // The self-test probes the web view library itself and must run without a display,
+    // so it goes before the window host, which needs one.
+    if (has_flag(args, "--selftest")) {
+        frozen_selftest(args);
+        return 0;
+    }
     std::unique_ptr<platform::Host> host;
     try {
         host = load_host();
     } catch (...) {
         fatal(std::current_exception());
-    }
-    if (has_flag(args, "--selftest")) {
-        frozen_selftest(args);
-        return 0;
     }
     return run_window(*host, option_value(args, "--bridge-log"), option_value(args, "--start-page"));
 }
@@ -92,7 +94,7 @@ int run_window(platform::Host& host, const std::string& bridge_log, const std::s
             }
         };
     }
-    platform::WindowSpec spec{window_title(), home_url, 1440, 920, 1080, 680, run_dir()};
+    platform::WindowSpec spec{window_title(), home_url, 1440, 920, 1080, 680, run_dir(), bridge_operations()};
     try {
         host.create_window(spec, handler);
         host.run();

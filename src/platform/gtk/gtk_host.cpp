@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 
@@ -47,10 +48,6 @@ const char* kNetFilter = R"([
  {"trigger": {"url-filter": "^wss?://"}, "action": {"type": "block"}}
 ])";
 
-const char* kOps =
-    R"(["case_summary","clear_data","export_html","export_workpapers","go_home","open_folder",)"
-    R"("open_run_dir","open_view","pick_case","pick_data","quit_app"])";
-
 // "*.xlsx" -> "*.[xX][lL][sS][xX]": the chooser compares patterns by letter case.
 std::string any_case(const std::string& pattern) {
     std::string out;
@@ -91,7 +88,7 @@ public:
         // The signal first, then the channel: a message may arrive as soon as it exists.
         g_signal_connect(ucm_, "script-message-with-reply-received::hj", G_CALLBACK(on_message), this);
         webkit_user_content_manager_register_script_message_handler_with_reply(ucm_, "hj", nullptr);
-        std::string script = replace(kBridgeScript, "@OPS@", kOps);
+        std::string script = replace(kBridgeScript, "@OPS@", Json(spec.operations).dump());
         WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(ucm_, us);
@@ -377,6 +374,21 @@ bool message_box(const std::string& text, const std::string& title) {
 }
 
 }  // namespace
+
+RuntimeProbe probe_runtime() {
+    RuntimeProbe p;
+    p.in_build = true;
+    // Linked, so reaching here means the loader resolved the library; ask it for its version.
+    p.library = "WebKitGTK " + std::to_string(webkit_get_major_version()) + "." +
+                std::to_string(webkit_get_minor_version()) + "." + std::to_string(webkit_get_micro_version());
+    p.toolkit = "GTK " + std::to_string(gtk_get_major_version()) + "." + std::to_string(gtk_get_minor_version()) + "." +
+                std::to_string(gtk_get_micro_version());
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    p.display = (x && *x) || (w && *w);
+    p.toolkit_ready = p.display && gtk_init_check(nullptr, nullptr);
+    return p;
+}
 
 std::unique_ptr<Host> load_host() {
     if (!gtk_init_check(nullptr, nullptr)) throw Error("无法连接图形界面（没有可用的显示器）");

@@ -11,5 +11,7 @@ namespace hj::platform::gtk {
 // Loads the window host: connects to the display and installs the GTK message box for
 // the fatal handler. Throws when no display can be opened.
 std::unique_ptr<Host> load_host();
+// The web view library's own report, without a window (installed as the runtime probe).
+RuntimeProbe probe_runtime();
 
 }  // namespace hj::platform::gtk

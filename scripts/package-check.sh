@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The package as a user gets it: cpack builds the .deb from build/, apt-get installs it
+# (pulling in its declared dependencies), the installed program's self-test on its
+# shipped case must be a clean packaged run, and the package is removed again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+
+rm -f build/hengjian_*.deb
+(cd build && cpack -G DEB >/dev/null)
+deb="$(ls build/hengjian_*.deb | head -n 1)"
+dpkg-deb -f "$deb" Depends | grep -q libwebkit2gtk-4.1 || { echo "no declared dependency on the web view library"; exit 1; }
+
+"${sudo_cmd[@]}" apt-get purge -y -qq hengjian >/dev/null 2>&1 || true
+trap '"${sudo_cmd[@]}" apt-get purge -y -qq hengjian >/dev/null 2>&1 || true' EXIT
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "./$deb" >/dev/null
+
+run="$(mktemp -d)"
+report="$(env -u DISPLAY -u WAYLAND_DISPLAY TMPDIR="$run" /usr/bin/hengjian --selftest --case /usr/share/hengjian/tests/selftest_case.json)"
+rm -rf "$run"
+printf '%s\n' "$report"
+fail() { echo "package check: $1" >&2; exit 1; }
+printf '%s\n' "$report" | grep -q '^冻结: True  资源目录: /usr/share/hengjian/resources$' || fail "not recognised as a packaged run"
+printf '%s\n' "$report" | grep -q '✗' && fail "the self-test is not clean"
+[ "$(printf '%s\n' "$report" | tail -n 1)" = "自检完成。" ] || fail "the self-test did not finish"
+printf '%s\n' "$report" | grep -q '^✓ 判型: ' || fail "the shipped fixtures were not read"
+[ -f /usr/share/applications/hengjian.desktop ] || fail "no desktop entry"
+echo "package check: clean"

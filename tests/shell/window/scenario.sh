@@ -13,6 +13,23 @@ wait_log() {
     sleep 0.2
   done
 }
+count_log() { grep -cE -- "$1" "$log" 2>/dev/null || true; }
+# Clicks until the bridge log gains a line matching the pattern: a page that is still
+# loading on a busy machine ignores the first click, and a fixed pause would be a guess.
+click_until() {
+  local pattern="$1" x="$2" y="$3" before tries=0
+  before=$(count_log "$pattern")
+  while :; do
+    click "$x" "$y"
+    local limit=$((SECONDS + 8))
+    while [ $SECONDS -lt $limit ]; do
+      [ "$(count_log "$pattern")" -gt "$before" ] && return 0
+      sleep 0.2
+    done
+    tries=$((tries + 1))
+    [ $tries -lt 8 ] || fail "no bridge call matching: $pattern"
+  done
+}
 shot() { import -window root "$work/$1.png"; }
 # The colour of one pixel of the screen, as "r,g,b".
 pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- | tail -1 | sed -E 's/.*srgb\(([0-9]+),([0-9]+),([0-9]+)\).*/\1,\2,\3/'; }
@@ -26,15 +43,17 @@ wid=$(xdotool search --sync --name '^衡鉴 v2\.0\.1$' | head -1)
 [ -n "$wid" ] || fail "no window titled 衡鉴 v2.0.1"
 # The window opens at 1440 × 920; a user on this 1280-wide screen narrows it.
 xdotool windowmove "$wid" 0 0 windowsize "$wid" 1280 1000
-sleep 2
+limit=$((SECONDS + 30))
+until [ "$(pixel 30 30)" = "31,56,100" ]; do
+  [ $SECONDS -lt $limit ] || fail "home page top band is not painted navy: $(pixel 30 30)"
+  sleep 0.5
+done
 shot home
-[ "$(pixel 30 30)" = "31,56,100" ] || fail "home page top band is not painted navy: $(pixel 30 30)"
 [ -f "$run/home.html" ] || fail "home.html not in the run directory"
 [ "$(stat -c %a "$run")" = "700" ] || fail "run directory is not private"
 
 # 2. The flow card opens the flow view.
-click 416 380
-wait_log '^open_view \["flow"\] -> '
+click_until '^open_view \["flow"\] -> ' 416 380
 if grep -qE '^open_view \["flow"\] -> \{"ok":false,"msg":"[^"]*未实现' "$log"; then
   echo "SKIP: the views are not built into this tree yet; view steps skipped"
 else
@@ -43,24 +62,26 @@ else
   shot flow
   [ -f "$run/view_flow.html" ] || fail "view_flow.html not written"
   # 3. "← 首页" goes home, which fetches the summary again.
-  click "${HJ_HOME_X:-1026}" "${HJ_HOME_Y:-26}"
-  wait_log '^go_home \[\] -> \{"ok":true\}'
+  click_until '^go_home \[\] -> \{"ok":true\}' "${HJ_HOME_X:-1026}" "${HJ_HOME_Y:-26}"
   wait_log '^case_summary \[\] -> ' 2
   sleep 1
   # 4. The book card, then the flow again and "⬇ 导出网页" through the real save dialog.
-  click 864 380
-  wait_log '^open_view \["book"\] -> \{"ok":true\}'
+  click_until '^open_view \["book"\] -> \{"ok":true\}' 864 380
   sleep 2
   shot book
-  click "${HJ_HOME_X:-1026}" "${HJ_HOME_Y:-26}"
-  wait_log '^go_home \[\] -> \{"ok":true\}' 2
-  wait_log '^case_summary \[\] -> ' 3
+  n=$(count_log '^case_summary \[\] -> ')
+  click_until '^go_home \[\] -> \{"ok":true\}' "${HJ_HOME_X:-1026}" "${HJ_HOME_Y:-26}"
+  wait_log '^case_summary \[\] -> ' $((n + 1))
   sleep 1
-  click 416 380
-  wait_log '^open_view \["flow"\] -> \{"ok":true\}' 2
+  click_until '^open_view \["flow"\] -> \{"ok":true\}' 416 380
   sleep 2
-  click "${HJ_EXPORT_X:-1114}" "${HJ_EXPORT_Y:-26}"
-  dlg=$(xdotool search --sync --name '^保存$' | head -1)
+  dlg=""
+  for _ in 1 2 3 4 5 6; do
+    click "${HJ_EXPORT_X:-1114}" "${HJ_EXPORT_Y:-26}"
+    dlg=$(timeout 8 xdotool search --sync --name '^保存$' | head -1 || true)
+    [ -n "$dlg" ] && break
+  done
+  [ -n "$dlg" ] || fail "the save dialog did not open"
   sleep 1
   xdotool windowactivate --sync "$dlg" 2>/dev/null || xdotool windowfocus --sync "$dlg"
   # The name field holds the suggested name, selected; a full path replaces it.

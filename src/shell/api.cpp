@@ -146,9 +146,9 @@ Json Api::export_html(const std::string& html) {
 
 Json Api::export_workpapers() {
     try {
-        const Json& shortname = workbench::require_member(case_, "short", "案卷", workbench::Kind::text_or_number);
-        std::string name = (shortname.is_string() ? shortname.get<std::string>() : shortname.dump()) + "内审底稿包.xlsx";
-        auto path = window_->save_file(name);
+        // The suggested name is the package's own, so a case's short name cannot steer
+        // the dialog outside the folder the user picks.
+        auto path = window_->save_file(workbench::package_file_name(case_));
         if (!path) return cancelled();
         services_.export_workpapers(case_, *path);
         return Json{{"ok", true}, {"path", path->string()}};

@@ -131,7 +131,8 @@ TEST(MapSchema, ConfidenceFollowsTheColumnType) {
     const std::vector<Case> cases = {{F(100.0), true}, {T("abc"), false}, {N, false}};
     expect_table(cases.size(), [&](std::size_t i) {
         Rows rows = {{T("发票号码"), T("购买方名称"), T("不含税金额")}, {T("No1"), T("甲"), cases[i].value}};
-        const ColumnAssignment* a = find(map_schema(rows, *find_schema("发票明细")), "amount");
+        const FieldMapping fm = map_schema(rows, *find_schema("发票明细"));
+        const ColumnAssignment* a = find(fm, "amount");
         if ((a != nullptr) != cases[i].mapped) return std::string("amount mapped: ") + (a ? "yes" : "no");
         if (a && (a->conf != 0.3 || a->level != "low")) return "conf " + std::to_string(a->conf) + " " + a->level;
         return std::string();
@@ -140,7 +141,8 @@ TEST(MapSchema, ConfidenceFollowsTheColumnType) {
     SchemaGuard guard;
     prepend_aliases("发票明细", "amount", {"不含税金额"});
     Rows rows = {{T("发票号码"), T("购买方名称"), T("不含税金额")}, {T("No1"), T("甲"), N}};
-    const ColumnAssignment* a = find(map_schema(rows, *find_schema("发票明细")), "amount");
+    const FieldMapping fm = map_schema(rows, *find_schema("发票明细"));
+    const ColumnAssignment* a = find(fm, "amount");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->conf, 0.85);
     EXPECT_EQ(a->level, "high");

@@ -3,17 +3,19 @@
 # and on the bridge log the program writes when started with --bridge-log.
 set -euo pipefail
 prog="$1"; close_window="$2"; work="$3"
+here="$(cd "$(dirname "$0")" && pwd)"
 log="$work/bridge.log"; run="$TMPDIR/hengjian"
 fail() { echo "FAIL: $*" >&2; [ -f "$log" ] && sed 's/^/  bridge: /' "$log" | cut -c1-300 >&2; exit 1; }
+# How many lines of the bridge log match the pattern (0 before the log exists).
+count_log() { local c; c=$(grep -cE -- "$1" "$log" 2>/dev/null || true); echo "${c:-0}"; }
 # Waits until the bridge log holds a line matching the pattern (extended regex).
 wait_log() {
   local pattern="$1" n="${2:-1}" limit=$((SECONDS + ${3:-60}))
-  until [ "$(grep -cE -- "$pattern" "$log" 2>/dev/null || true)" -ge "$n" ]; do
+  until [ "$(count_log "$pattern")" -ge "$n" ]; do
     [ $SECONDS -lt $limit ] || fail "no bridge call matching: $pattern"
     sleep 0.2
   done
 }
-count_log() { grep -cE -- "$1" "$log" 2>/dev/null || true; }
 # Clicks until the bridge log gains a line matching the pattern: a page that is still
 # loading on a busy machine ignores the first click, and a fixed pause would be a guess.
 click_until() {
@@ -90,6 +92,46 @@ else
   xdotool key Return
   wait_log '^export_html \[".*\] -> \{"ok":true,"path":"'
   grep -q '七阶段与门禁' "$work/out/报告 副本.html" || fail "exported page lacks the flow view"
+  # The page confirms the export in an alert; the user dismisses it.
+  sleep 1
+  shot exported
+  xdotool key Return
+
+  # 5. Client data: the data button opens the open dialog, a workbook is chosen in it
+  #    the way a user does, the home page gets the load counts, the flow view the ledger.
+  mkdir -p "$work/data"
+  cp "$here/../../fixture/01_发票明细_2023.xlsx" "$work/data/invoices_2023.xlsx"
+  n=$(count_log '^case_summary \[\] -> ')
+  click_until '^go_home \[\] -> \{"ok":true\}' "${HJ_HOME_X:-1026}" "${HJ_HOME_Y:-26}"
+  wait_log '^case_summary \[\] -> ' $((n + 1))
+  sleep 1
+  dlg=""
+  for _ in 1 2 3 4 5 6; do
+    click "${HJ_DATA_X:-303}" "${HJ_DATA_Y:-590}"
+    dlg=$(timeout 8 xdotool search --sync --name '^打开$' | head -1 || true)
+    [ -n "$dlg" ] && break
+  done
+  [ -n "$dlg" ] || fail "the open dialog did not open"
+  sleep 1
+  xdotool windowactivate --sync "$dlg" 2>/dev/null || xdotool windowfocus --sync "$dlg"
+  xdotool key --window "$dlg" ctrl+l
+  xdotool type --delay 20 "$work/data/invoices_2023.xlsx"
+  sleep 1
+  shot chosen
+  xdotool key Return
+  # The location entry may first take the Return to accept its completion.
+  for _ in 1 2 3; do
+    sleep 2
+    xdotool search --name '^打开$' >/dev/null 2>&1 || break
+    xdotool key --window "$dlg" Return
+  done
+  wait_log '^pick_data \[\] -> \{.*"ok":true' 1 90
+  grep -E '^pick_data ' "$log" | grep -q '"loaded":true' || fail "pick_data did not load the workbook"
+  grep -E '^pick_data ' "$log" | grep -q '"tables":"发票明细 244 行"' || fail "pick_data summary lacks the load counts"
+  sleep 2
+  shot loaded
+  click_until '^open_view \["flow"\] -> \{"ok":true\}' 416 380
+  grep -q 'invoices_2023.xlsx' "$run/view_flow.html" || fail "the flow view lacks the load ledger row"
 fi
 
 # 5. Closing the window ends the program with status 0.

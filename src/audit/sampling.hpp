@@ -34,7 +34,7 @@ struct SampleSettings {
 // value that is not a number.
 SampleSettings sample_settings(const Json& control_testing);
 // Reads them from the audit spec of this run; throws with a message naming
-// audit_spec.json when the spec is missing or unreadable.
+// audit_spec.json when the audit spec is missing or unreadable.
 SampleSettings load_sample_settings();
 
 struct Batch {

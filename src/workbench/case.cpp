@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr long long kDefaultSampleSize = 25;  // every frequency, when the spec has no table
+constexpr long long kDefaultSampleSize = 25;  // every frequency, when the audit spec has no table
 
 fs::path executable_path() {
     std::error_code ec;

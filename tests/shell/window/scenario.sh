@@ -32,6 +32,19 @@ click_until() {
     [ $tries -lt 8 ] || fail "no bridge call matching: $pattern"
   done
 }
+# Clicks the button at (x, y) until a dialog titled `title` is up, then focuses it; sets dlg.
+open_dialog() {
+  local title="$1" x="$2" y="$3"
+  dlg=""
+  for _ in 1 2 3 4 5 6; do
+    click "$x" "$y"
+    dlg=$(timeout 8 xdotool search --sync --name "^$title\$" | head -1 || true)
+    [ -n "$dlg" ] && break
+  done
+  [ -n "$dlg" ] || fail "the $title dialog did not open"
+  sleep 1
+  xdotool windowactivate --sync "$dlg" 2>/dev/null || xdotool windowfocus --sync "$dlg"
+}
 shot() { import -window root "$work/$1.png"; }
 # The colour of one pixel of the screen, as "r,g,b".
 pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- | tail -1 | sed -E 's/.*srgb\(([0-9]+),([0-9]+),([0-9]+)\).*/\1,\2,\3/'; }
@@ -77,15 +90,7 @@ else
   sleep 1
   click_until '^open_view \["flow"\] -> \{"ok":true\}' 416 380
   sleep 2
-  dlg=""
-  for _ in 1 2 3 4 5 6; do
-    click "${HJ_EXPORT_X:-1114}" "${HJ_EXPORT_Y:-26}"
-    dlg=$(timeout 8 xdotool search --sync --name '^保存$' | head -1 || true)
-    [ -n "$dlg" ] && break
-  done
-  [ -n "$dlg" ] || fail "the save dialog did not open"
-  sleep 1
-  xdotool windowactivate --sync "$dlg" 2>/dev/null || xdotool windowfocus --sync "$dlg"
+  open_dialog 保存 "${HJ_EXPORT_X:-1114}" "${HJ_EXPORT_Y:-26}"
   # The name field holds the suggested name, selected; a full path replaces it.
   xdotool key --window "$dlg" ctrl+a
   xdotool type --delay 20 "$work/out/报告 副本.html"
@@ -105,15 +110,7 @@ else
   click_until '^go_home \[\] -> \{"ok":true\}' "${HJ_HOME_X:-1026}" "${HJ_HOME_Y:-26}"
   wait_log '^case_summary \[\] -> ' $((n + 1))
   sleep 1
-  dlg=""
-  for _ in 1 2 3 4 5 6; do
-    click "${HJ_DATA_X:-303}" "${HJ_DATA_Y:-590}"
-    dlg=$(timeout 8 xdotool search --sync --name '^打开$' | head -1 || true)
-    [ -n "$dlg" ] && break
-  done
-  [ -n "$dlg" ] || fail "the open dialog did not open"
-  sleep 1
-  xdotool windowactivate --sync "$dlg" 2>/dev/null || xdotool windowfocus --sync "$dlg"
+  open_dialog 打开 "${HJ_DATA_X:-303}" "${HJ_DATA_Y:-590}"
   xdotool key --window "$dlg" ctrl+l
   xdotool type --delay 20 "$work/data/invoices_2023.xlsx"
   sleep 1

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "platform/allocator.hpp"
 #include "shell/app.hpp"
 #include "shell/cli.hpp"
 
@@ -11,6 +12,7 @@
 #endif
 
 int main(int argc, char** argv) {
+    hj::platform::tune_allocator();
     std::vector<std::string> args(argv + 1, argv + argc);
 #if HJ_WITH_GUI
     hj::platform::set_runtime_probe(hj::platform::gtk::probe_runtime);

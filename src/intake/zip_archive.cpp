@@ -3,7 +3,9 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <list>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace hj::intake::zip {
 
@@ -54,7 +56,7 @@ std::optional<Archive> Archive::open(std::string_view bytes, std::uint64_t max_i
         a.exact_.emplace(a.names_.back(), a.names_.size() - 1);
         a.folded_.emplace(folded(a.names_.back()), a.names_.size() - 1);
     }
-    a.inflate_left_ = std::make_shared<std::uint64_t>(max_inflated);
+    a.inflate_left_ = std::make_shared<std::atomic<std::uint64_t>>(max_inflated);
     return a;
 }
 
@@ -66,33 +68,138 @@ std::optional<std::string> Archive::find(std::string_view name) const {
     return std::nullopt;
 }
 
+namespace {
+
+constexpr std::size_t kChunk = 256 * 1024;
+// From this inflated size on a member is inflated on a second thread while the caller
+// scans what is already there; below it a thread costs more than it saves.
+constexpr std::uint64_t kThreadedFrom = 4u << 20;
+constexpr std::size_t kSlots = 4;
+
+// Takes `got` bytes from the archive's inflate budget; false when it is spent.
+bool take_budget(std::atomic<std::uint64_t>& left, std::uint64_t got) {
+    std::uint64_t have = left.load(std::memory_order_relaxed);
+    do {
+        if (got > have) return false;
+    } while (!left.compare_exchange_weak(have, have - got, std::memory_order_relaxed));
+    return true;
+}
+
+enum class Read { data, end, fail };
+
+// The next chunk of an open member into `buf`, with the budget taken.
+Read read_chunk(zip_file_t* f, char* buf, std::size_t& len, std::atomic<std::uint64_t>& budget) {
+    zip_int64_t got = zip_fread(f, buf, kChunk);
+    if (got < 0) return Read::fail;
+    if (got == 0) return Read::end;
+    if (!take_budget(budget, static_cast<std::uint64_t>(got))) return Read::fail;
+    len = static_cast<std::size_t>(got);
+    return Read::data;
+}
+
+bool stream_inline(zip_file_t* f, std::atomic<std::uint64_t>& budget,
+                   const std::function<bool(std::string_view)>& sink) {
+    std::unique_ptr<char[]> buf(new char[kChunk]);
+    for (;;) {
+        std::size_t len = 0;
+        switch (read_chunk(f, buf.get(), len, budget)) {
+            case Read::end: return true;
+            case Read::fail: return false;
+            case Read::data: break;
+        }
+        if (!sink(std::string_view(buf.get(), len))) return false;
+    }
+}
+
+// A ring of chunk buffers between the inflating thread and the caller's thread. A slot
+// belongs to the producer until it is counted in `produced`, then to the consumer until
+// it is counted in `consumed`; only the counters and flags are shared under the lock.
+struct Ring {
+    std::mutex m;
+    std::condition_variable cv;
+    std::unique_ptr<char[]> buf[kSlots];
+    std::size_t len[kSlots] = {};
+    std::size_t produced = 0;
+    std::size_t consumed = 0;
+    Read last = Read::data;  // end or fail once the producer has stopped by itself
+    bool stop = false;       // the consumer wants no more
+
+    char* slot(std::size_t n) { return buf[n % kSlots].get(); }
+};
+
+void produce(Ring& r, zip_file_t* f, std::atomic<std::uint64_t>& budget) {
+    for (std::size_t n = 0;; ++n) {
+        {
+            std::unique_lock lock(r.m);
+            r.cv.wait(lock, [&] { return r.stop || n - r.consumed < kSlots; });
+            if (r.stop) return;
+        }
+        std::size_t len = 0;
+        Read got = read_chunk(f, r.slot(n), len, budget);
+        std::lock_guard lock(r.m);
+        if (got == Read::data) {
+            r.len[n % kSlots] = len;
+            r.produced = n + 1;
+        } else {
+            r.last = got;
+        }
+        r.cv.notify_all();
+        if (got != Read::data) return;
+    }
+}
+
+bool stream_threaded(zip_file_t* f, std::atomic<std::uint64_t>& budget,
+                     const std::function<bool(std::string_view)>& sink) {
+    Ring r;
+    for (auto& b : r.buf) b.reset(new char[kChunk]);
+    std::thread worker(produce, std::ref(r), f, std::ref(budget));
+    // However this ends (a sink that stops or throws included), the worker is stopped and
+    // joined before the member is closed.
+    struct Join {
+        Ring& r;
+        std::thread& t;
+        ~Join() {
+            {
+                std::lock_guard lock(r.m);
+                r.stop = true;
+            }
+            r.cv.notify_all();
+            t.join();
+        }
+    } join{r, worker};
+    for (std::size_t n = 0;; ++n) {
+        std::size_t len;
+        {
+            std::unique_lock lock(r.m);
+            r.cv.wait(lock, [&] { return r.produced > n || r.last != Read::data; });
+            // Chunks inflated before a failure are still delivered, as they are when inflating inline.
+            if (r.produced <= n) return r.last == Read::end;
+            len = r.len[n % kSlots];
+        }
+        if (!sink(std::string_view(r.slot(n), len))) return false;
+        {
+            std::lock_guard lock(r.m);
+            r.consumed = n + 1;
+        }
+        r.cv.notify_all();
+    }
+}
+
+}  // namespace
+
 bool Archive::stream(std::string_view name, const std::function<bool(std::string_view)>& sink) const {
     auto stored = find(name);
     if (!stored) return false;
-    zip_file_t* f = zip_fopen_index(handle_->za, exact_.at(*stored), 0);
+    auto index = static_cast<zip_uint64_t>(exact_.at(*stored));
+    zip_stat_t st;
+    zip_stat_init(&st);
+    // The stated size only chooses how to inflate; the budget bounds what is inflated.
+    bool large = zip_stat_index(handle_->za, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+                 st.size >= kThreadedFrom;
+    zip_file_t* f = zip_fopen_index(handle_->za, index, 0);
     if (!f) return false;
-    static constexpr std::size_t kChunk = 256 * 1024;
-    std::unique_ptr<char[]> buf(new char[kChunk]);
-    bool ok = true;
-    for (;;) {
-        zip_int64_t got = zip_fread(f, buf.get(), kChunk);
-        if (got < 0) {
-            ok = false;
-            break;
-        }
-        if (got == 0) break;
-        if (static_cast<std::uint64_t>(got) > *inflate_left_) {
-            ok = false;
-            break;
-        }
-        *inflate_left_ -= static_cast<std::uint64_t>(got);
-        if (!sink(std::string_view(buf.get(), static_cast<std::size_t>(got)))) {
-            ok = false;
-            break;
-        }
-    }
-    zip_fclose(f);
-    return ok;
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> close(f, &zip_fclose);
+    return large ? stream_threaded(f, *inflate_left_, sink) : stream_inline(f, *inflate_left_, sink);
 }
 
 std::optional<std::string> Archive::read(std::string_view name, std::size_t max_bytes) const {

@@ -3,6 +3,7 @@
 // the only module that talks to the zip library.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,8 +27,10 @@ public:
     // The stored name of a member: exact match first, then one that differs only in
     // letter case (some writers disagree with their own relationship targets on case).
     std::optional<std::string> find(std::string_view name) const;
-    // Feeds the member's inflated bytes to `sink` in chunks. False when the member is
-    // missing or damaged, or when `sink` returns false to stop early.
+    // Feeds the member's inflated bytes to `sink` in chunks, in order, on the caller's
+    // thread. False when the member is missing or damaged, or when `sink` returns false to
+    // stop early. A large member is inflated on a second thread a few chunks ahead of the
+    // sink; the member is never inflated whole, and nothing runs on after this returns or throws.
     bool stream(std::string_view name, const std::function<bool(std::string_view)>& sink) const;
     // The whole inflated member, or nothing when it is missing, damaged or larger than `max_bytes`.
     std::optional<std::string> read(std::string_view name, std::size_t max_bytes) const;
@@ -41,7 +44,7 @@ private:
     std::vector<std::string> names_;
     std::unordered_map<std::string, std::size_t> exact_;   // name -> index
     std::unordered_map<std::string, std::size_t> folded_;  // lower-cased name -> first index
-    std::shared_ptr<std::uint64_t> inflate_left_;
+    std::shared_ptr<std::atomic<std::uint64_t>> inflate_left_;
 };
 
 // A new DEFLATE archive holding these (name, content) members in this order.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "intake/file_bytes.hpp"
 #include "intake/html_reader.hpp"
 #include "intake/spreadsheetml_reader.hpp"
 #include "intake/xls_reader.hpp"
@@ -14,7 +15,14 @@ namespace hj::intake {
 
 namespace {
 
-using Reader = SheetList (*)(const std::filesystem::path&);
+// Every reader takes the file's bytes, read once; the path only names the file in the
+// record of sheets that declare an enormous range.
+using Reader = SheetList (*)(std::string_view bytes, const std::string& path_key);
+
+SheetList xlsx(std::string_view bytes, const std::string& key) { return read_xlsx_bytes(bytes, key); }
+SheetList xls(std::string_view bytes, const std::string&) { return read_xls_bytes(bytes); }
+SheetList spreadsheetml(std::string_view bytes, const std::string&) { return read_spreadsheetml_bytes(bytes); }
+SheetList html(std::string_view bytes, const std::string&) { return read_html_bytes(bytes); }
 
 bool has_rows(const SheetList& sheets) {
     return std::any_of(sheets.begin(), sheets.end(), [](const Sheet& s) { return !s.rows.empty(); });
@@ -27,42 +35,49 @@ std::string lower_extension(const std::filesystem::path& path) {
     return ext;
 }
 
+std::string sniff_head(std::string_view head) {
+    static const unsigned char kOle2[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    if (head.size() >= 2 && head[0] == 'P' && head[1] == 'K') return "zip";
+    if (head.size() >= 8 && std::memcmp(head.data(), kOle2, 8) == 0) return "ole2";
+    if (!head.empty() && head[0] == '<') return "markup";
+    return "unknown";
+}
+
 }  // namespace
 
 std::string sniff(const std::filesystem::path& path) {
     std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!f) return "unknown";
-    unsigned char head[8] = {};
+    char head[8] = {};
     std::size_t n = std::fread(head, 1, sizeof head, f.get());
     if (std::ferror(f.get())) return "unknown";
-    static const unsigned char kOle2[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    if (n >= 2 && head[0] == 'P' && head[1] == 'K') return "zip";
-    if (n == 8 && std::memcmp(head, kOle2, 8) == 0) return "ole2";
-    if (n >= 1 && head[0] == '<') return "markup";
-    return "unknown";
+    return sniff_head(std::string_view(head, n));
 }
 
 SheetList read_all_sheets(const std::filesystem::path& path) {
-    std::string kind = sniff(path);
+    auto bytes = read_file(path);
+    if (!bytes) return {};
+    std::string kind = sniff_head(std::string_view(*bytes).substr(0, 8));
     std::vector<Reader> order;
     if (kind == "zip") {
-        order = {read_xlsx};
+        order = {xlsx};
     } else if (kind == "ole2") {
-        order = {read_xls};
+        order = {xls};
     } else if (kind == "markup") {
-        order = {read_spreadsheetml, read_html_tables};
+        order = {spreadsheetml, html};
     } else {
         std::string ext = lower_extension(path);
         if (ext == ".xlsx" || ext == ".xlsm")
-            order = {read_xlsx, read_xls};
+            order = {xlsx, xls};
         else
-            order = {read_xls, read_xlsx};
-        order.push_back(read_spreadsheetml);
-        order.push_back(read_html_tables);
+            order = {xls, xlsx};
+        order.push_back(spreadsheetml);
+        order.push_back(html);
     }
+    const std::string key = path.string();
     for (Reader reader : order) {
         try {
-            SheetList sheets = reader(path);
+            SheetList sheets = reader(*bytes, key);
             if (has_rows(sheets)) return sheets;
         } catch (...) {
             // A reader that gives up hands over to the next one.

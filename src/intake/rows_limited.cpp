@@ -26,6 +26,12 @@ bool RowsLimited::take(Row&& row, std::size_t length) {
     return rows_.size() < MAX_ROWS;
 }
 
+void RowsLimited::expect_rows(std::size_t rows) {
+    rows = std::min(rows, MAX_ROWS);
+    rows_.reserve(rows);
+    lengths_.reserve(rows);
+}
+
 Rows RowsLimited::finish() {
     if (over_limit_) return {};
     auto blank = [](const Row& r) { return std::all_of(r.begin(), r.end(), [](const Cell& c) { return is_empty(c); }); };
@@ -45,6 +51,7 @@ Rows RowsLimited::finish() {
     }
     for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i].resize(std::min(lengths_[i], width_));
     lengths_.clear();
+    if (rows_.capacity() > 2 * rows_.size() + 1024) rows_.shrink_to_fit();
     return std::move(rows_);
 }
 

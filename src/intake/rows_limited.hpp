@@ -46,6 +46,9 @@ public:
         std::size_t n = row.size();
         return take(std::move(row), n);
     }
+    // Makes room for this many rows (at most MAX_ROWS) before they arrive; finish() gives
+    // back what a sheet that declared more rows than it holds did not use.
+    void expect_rows(std::size_t rows);
     // True when the sheet was given up for holding more than the cell limit.
     bool over_limit() const { return over_limit_; }
     // The rows taken, trailing blank rows removed, each cut to the widest non-empty width.

@@ -1,5 +1,6 @@
 #include "intake/sheet_scan.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/text.hpp"
@@ -14,8 +15,20 @@ constexpr std::size_t kMaxPending = 40u << 20;
 constexpr std::size_t kMaxDepth = 4096;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool name_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':'; }
-bool name_char(char c) { return name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+// Character classes by table: these run for every byte of every tag.
+struct NameClasses {
+    bool start[256];
+    bool rest[256];
+    constexpr NameClasses() : start{}, rest{} {
+        for (int c = 0; c < 256; ++c) {
+            start[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
+            rest[c] = start[c] || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        }
+    }
+};
+constexpr NameClasses kNames;
+bool name_start(char c) { return kNames.start[static_cast<unsigned char>(c)]; }
+bool name_char(char c) { return kNames.rest[static_cast<unsigned char>(c)]; }
 
 bool xml_char(char32_t c) {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
@@ -56,6 +69,15 @@ struct Classes {
     }
 };
 constexpr Classes kClasses;
+
+// Bytes an attribute value keeps as they are (tab and line end become a space).
+struct AttrPlain {
+    bool t[256];
+    constexpr AttrPlain() : t{} {
+        for (int c = 0; c < 256; ++c) t[c] = (kClasses.t[c] == 0 && c != '\t' && c != '\n') || c == ']';
+    }
+};
+constexpr AttrPlain kAttrPlain;
 
 // A reference at s[i] == '&'; appends its character to out. The length consumed, 0 when
 // it is not one of the five predefined entities or a character reference to a legal character.
@@ -111,6 +133,27 @@ bool plain_chars(std::string_view s) {
     return true;
 }
 
+// The position of the first `c` in buf from `from` on, buf.size() when there is none.
+// Cell values and attribute values are mostly a few bytes long: a short plain look
+// first, memchr only for the long ones.
+std::size_t find_byte(std::string_view buf, std::size_t from, char c) {
+    const std::size_t n = buf.size();
+    const std::size_t near = std::min(n, from + 24);
+    for (std::size_t k = from; k < near; ++k)
+        if (buf[k] == c) return k;
+    if (near == n) return n;
+    const void* p = std::memchr(buf.data() + near, c, n - near);
+    return p ? static_cast<std::size_t>(static_cast<const char*>(p) - buf.data()) : n;
+}
+
+// Tag names are mostly a letter or three: a plain loop beats a call to memcmp.
+bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 bool starts_with_xml(std::string_view name) {
     return name.size() >= 3 && (name[0] | 0x20) == 'x' && (name[1] | 0x20) == 'm' && (name[2] | 0x20) == 'l';
 }
@@ -152,9 +195,8 @@ std::size_t Scanner::scan(std::string_view buf) {
     const std::size_t n = buf.size();
     while (i < n) {
         if (buf[i] != '<') {
-            const void* lt = std::memchr(buf.data() + i, '<', n - i);
-            if (!lt) return i;
-            std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lt) - buf.data());
+            std::size_t at = find_byte(buf, i + 1, '<');
+            if (at == n) return i;
             if (!text(buf.substr(i, at - i))) return 0;
             i = at;
             if (stopped()) return i;
@@ -266,11 +308,12 @@ std::size_t Scanner::start_tag(std::string_view buf, std::size_t i) {
         if (j == n) return npos;
         char q = buf[j];
         if (q != '"' && q != '\'') return refuse();
-        const void* qp = std::memchr(buf.data() + j + 1, q, n - j - 1);
-        if (!qp) return npos;
-        std::size_t close = static_cast<std::size_t>(static_cast<const char*>(qp) - buf.data());
-        for (std::size_t a = 0; a < offsets_.size(); a += 2)
-            if (an == std::string_view(scratch_.data() + offsets_[a])) return refuse();  // duplicate
+        std::size_t close = find_byte(buf, j + 1, q);
+        if (close == n) return npos;
+        for (std::size_t a = 0; a < offsets_.size(); a += 2) {
+            std::size_t len = offsets_[a + 1] - offsets_[a] - 1;
+            if (an == std::string_view(scratch_.data() + offsets_[a], len)) return refuse();  // duplicate
+        }
         offsets_.push_back(scratch_.size());
         scratch_.append(an);
         scratch_ += '\0';
@@ -309,7 +352,7 @@ std::size_t Scanner::end_tag(std::string_view buf, std::size_t i) {
     if (buf[j] != '>') return refuse();
     if (stack_at_.empty()) return refuse();
     std::size_t at = stack_at_.back();
-    if (name != std::string_view(stack_.data() + at, stack_.size() - at - 1)) return refuse();
+    if (!same_name(name, std::string_view(stack_.data() + at, stack_.size() - at - 1))) return refuse();
     sink_.end(name);
     stack_at_.pop_back();
     stack_.resize(at);
@@ -427,13 +470,17 @@ bool Scanner::cdata(std::string_view t) {
 // a literal tab, line end or CR LF becomes one space; references are resolved.
 bool Scanner::attr_value(std::string_view v) {
     for (std::size_t i = 0; i < v.size();) {
+        std::size_t plain = i;
+        while (plain < v.size() && kAttrPlain.t[static_cast<unsigned char>(v[plain])]) ++plain;
+        if (plain != i) {
+            scratch_.append(v.data() + i, plain - i);
+            i = plain;
+            continue;
+        }
         char c = v[i];
         auto u = static_cast<unsigned char>(c);
         if (c == '\t' || c == '\n') {
             scratch_ += ' ';
-            ++i;
-        } else if (kClasses.t[u] == 0 || c == ']') {
-            scratch_ += c;
             ++i;
         } else if (c == '&') {
             std::size_t len = reference(v, i, scratch_);

@@ -308,9 +308,17 @@ struct Book {
 
 enum class CellType : unsigned char { number, shared, inline_str, str, boolean, error, date, other };
 
+// A short attribute value as a view; the values read per cell are a few bytes long,
+// where a plain loop beats a call to strlen.
+std::string_view short_view(const char* p) {
+    std::size_t n = 0;
+    while (p[n]) ++n;
+    return {p, n};
+}
+
 CellType cell_type(const char* t) {
     if (!t) return CellType::number;
-    std::string_view s(t);
+    std::string_view s = short_view(t);
     if (s == "n") return CellType::number;
     if (s == "s") return CellType::shared;
     if (s == "inlineStr") return CellType::inline_str;
@@ -346,6 +354,7 @@ public:
     bool bad = false;   // the sheet cannot be read
     std::int64_t declared = 0;
 
+    // Dispatched on the name's length first: these run for every tag of the sheet.
     void start(std::string_view name, xml::Attrs a) override {
         if (done) return;
         auto ln = xml::local_name(name);
@@ -354,44 +363,52 @@ public:
             if (ln != "worksheet") fail();
             return;
         }
-        if (ln == "c") {
-            start_cell(a);
-        } else if (ln == "v") {
-            if (in_cell_) {
-                in_v_ = true;
-                have_v_ = true;
-            }
-        } else if (ln == "row") {
-            start_row(a);
-        } else if (ln == "is") {
-            if (in_cell_) have_is_ = true, in_is_ = true;
-        } else if (ln == "t") {
-            in_t_ = in_is_ && rph_depth_ == 0;
-        } else if (ln == "rPh") {
-            ++rph_depth_;
-        } else if (ln == "dimension") {
-            const char* ref = a.get("ref");
-            if (ref) declared = declared_cells(ref);
+        switch (ln.size()) {
+            case 1:
+                if (ln[0] == 'c') {
+                    start_cell(a);
+                } else if (ln[0] == 'v') {
+                    if (in_cell_) in_v_ = have_v_ = true;
+                } else if (ln[0] == 't') {
+                    in_t_ = in_is_ && rph_depth_ == 0;
+                }
+                break;
+            case 2:
+                if (ln == "is" && in_cell_) have_is_ = in_is_ = true;
+                break;
+            case 3:
+                if (ln == "row") start_row(a);
+                else if (ln == "rPh") ++rph_depth_;
+                break;
+            case 9:
+                if (ln == "dimension") start_dimension(a);
+                break;
+            default:
+                break;
         }
     }
 
     void end(std::string_view name) override {
         if (done) return;
         auto ln = xml::local_name(name);
-        if (ln == "c") {
-            end_cell();
-        } else if (ln == "v") {
-            in_v_ = false;
-        } else if (ln == "t") {
-            in_t_ = false;
-        } else if (ln == "row") {
-            end_row();
-        } else if (ln == "is") {
-            in_is_ = false;
-        } else if (ln == "rPh") {
-            if (rph_depth_ > 0) --rph_depth_;
-        } else if (ln == "sheetData") {
-            done = true;
+        switch (ln.size()) {
+            case 1:
+                if (ln[0] == 'c') end_cell();
+                else if (ln[0] == 'v') in_v_ = false;
+                else if (ln[0] == 't') in_t_ = false;
+                break;
+            case 2:
+                if (ln == "is") in_is_ = false;
+                break;
+            case 3:
+                if (ln == "row") end_row();
+                else if (ln == "rPh" && rph_depth_ > 0) --rph_depth_;
+                break;
+            case 9:
+                if (ln == "sheetData") done = true;
+                break;
+            default:
+                break;
         }
     }
 
@@ -407,13 +424,24 @@ public:
     }
 
 private:
-    static std::int64_t declared_cells(std::string_view ref) {
+    void start_dimension(xml::Attrs a) {
+        const char* ref = a.get("ref");
+        if (!ref) return;
+        auto [cols, rows] = declared_extent(ref);
+        declared = static_cast<std::int64_t>(cols) * rows;
+        // Rows of a sheet arrive one by one; room for the declared ones up front
+        // spares the row table its repeated growth (what was overstated is given back).
+        out_.expect_rows(static_cast<std::size_t>(std::clamp<std::int64_t>(rows, 0, static_cast<std::int64_t>(MAX_ROWS))));
+    }
+
+    // The columns and rows of a used-range reference ("A1:J200001" is 10 by 200001), by its last cell.
+    static std::pair<int, std::int64_t> declared_extent(std::string_view ref) {
         auto colon = ref.find(':');
         std::string_view last = colon == std::string_view::npos ? ref : ref.substr(colon + 1);
         int col = 0;
         std::int64_t row = 0;
-        if (!parse_ref(last, col, row)) return 0;
-        return static_cast<std::int64_t>(col) * row;
+        if (!parse_ref(last, col, row)) return {0, 0};
+        return {col, row};
     }
 
     void fail() {
@@ -428,7 +456,7 @@ private:
         row_width_ = 0;
         const char* r = a.get("r");
         std::int64_t n = last_row_ + 1;
-        if (r && *r && (!parse_int(std::string_view(r), n) || n < 1 || n > kMaxRowNumber)) return fail();
+        if (r && *r && (!parse_int(short_view(r), n) || n < 1 || n > kMaxRowNumber)) return fail();
         row_num_ = n;
     }
 
@@ -472,13 +500,13 @@ private:
         int col = last_col_in_row() + 1;
         if (r && *r) {
             std::int64_t ignored = 0;
-            if (!parse_ref(r, col, ignored) || col < 1) return fail();
+            if (!parse_ref(short_view(r), col, ignored) || col < 1) return fail();
         }
         if (col > kMaxColumn) return fail();
         col_ = col - 1;
         type_ = cell_type(t);
         style_ = 0;
-        if (s) parse_int(std::string_view(s), style_);
+        if (s) parse_int(short_view(s), style_);
     }
 
     int last_col_in_row() const { return static_cast<int>(row_width_); }

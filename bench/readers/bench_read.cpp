@@ -1,5 +1,5 @@
-// Times read_all_sheets on one file: best of N runs, rows read, and the process's peak
-// resident memory. usage: bench_read FILE [RUNS]
+// Times read_all_sheets on one file: best of N runs, rows read, the process's peak
+// resident memory and its page faults. usage: bench_read FILE [RUNS]
 #include <sys/resource.h>
 
 #include <chrono>
@@ -7,8 +7,10 @@
 #include <cstdlib>
 
 #include "intake/router.hpp"
+#include "platform/allocator.hpp"
 
 int main(int argc, char** argv) {
+    hj::platform::tune_allocator();
     if (argc < 2) {
         std::fputs("usage: bench_read FILE [RUNS]\n", stderr);
         return 2;
@@ -31,7 +33,8 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &ru);
     double cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
                  static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-    std::printf("seconds=%.4f cpu_per_run=%.4f rows=%zu cells=%zu peak_mb=%.1f\n", best, cpu / runs, rows, cells,
-                ru.ru_maxrss / 1024.0);
+    std::printf("seconds=%.4f cpu_per_run=%.4f rows=%zu cells=%zu peak_mb=%.1f faults=%ld large_pages=%d\n", best,
+                cpu / runs, rows, cells, ru.ru_maxrss / 1024.0, ru.ru_minflt + ru.ru_majflt,
+                hj::platform::allocator_tuned() ? 1 : 0);
     return 0;
 }

@@ -8,8 +8,10 @@
 
 #include "intake/file_bytes.hpp"
 #include "intake/xlsx_reader.hpp"
+#include "platform/allocator.hpp"
 
 int main(int argc, char** argv) {
+    hj::platform::tune_allocator();
     using hj::intake::detail::SheetPath;
     if (argc < 2) {
         std::fputs("usage: bench_sheet_paths FILE [RUNS]\n", stderr);

@@ -32,9 +32,8 @@ const Json& need_number(const Json& obj, std::string_view key, const std::string
 const Json& need_list(const Json& obj, std::string_view key, const std::string& where) {
     return require_member(obj, key, where, Kind::array);
 }
-std::string where_of(std::string_view kind, const Json& item, std::size_t index) { return item_where(kind, item, index); }
 const Json& need_record(const Json& item, std::string_view kind, std::size_t index) {
-    if (!item.is_object()) throw MissingMember(where_of(kind, item, index) + " 不是一条记录");
+    if (!item.is_object()) throw MissingMember(item_where(kind, item, index) + " 不是一条记录");
     return item;
 }
 
@@ -59,7 +58,7 @@ FlowCounts flow_counts(const Json& c) {
     if (phases.empty()) throw MissingMember("案卷没有任何阶段（phases 为空），无法显示内审流程");
     for (std::size_t i = 0; i < phases.size(); ++i) {
         const Json& p = need_record(phases[i], "阶段", i);
-        std::string where = where_of("阶段", p, i);
+        std::string where = item_where("阶段", p, i);
         const Json& id = need_text(p, "id", where);
         need(p, "name", where);
         const std::string& mode = need_text(p, "mode", where).get_ref<const std::string&>();
@@ -75,14 +74,14 @@ FlowCounts flow_counts(const Json& c) {
     n.workpapers = wps.size();
     for (std::size_t i = 0; i < wps.size(); ++i) {
         const Json& w = need_record(wps[i], "底稿", i);
-        const Json& g = need_text(w, "grade", where_of("底稿", w, i));
+        const Json& g = need_text(w, "grade", item_where("底稿", w, i));
         if (g == "已确认" || g == "已排除") ++n.done;
     }
     const Json& fs = need_list(c, "findings", "案卷");
     n.findings = fs.size();
     for (std::size_t i = 0; i < fs.size(); ++i) {
         const Json& f = need_record(fs[i], "发现", i);
-        std::string where = where_of("发现", f, i);
+        std::string where = item_where("发现", f, i);
         for (const char* key : {"id", "line", "title", "amount", "wp", "note"}) need(f, key, where);
         const Json& g = need_text(f, "grade", where);
         const Json& sev = need_text(f, "severity", where);
@@ -92,7 +91,7 @@ FlowCounts flow_counts(const Json& c) {
     const Json& ds = need_list(c, "documents", "案卷");
     for (std::size_t i = 0; i < ds.size(); ++i) {
         const Json& d = need_record(ds[i], "资料", i);
-        std::string where = where_of("资料", d, i);
+        std::string where = item_where("资料", d, i);
         for (const char* key : {"id", "cat", "name", "when"}) need(d, key, where);
         bool star = truthy(need(d, "star", where));
         bool got = truthy(need(d, "got", where));
@@ -313,7 +312,7 @@ std::string render_book(const Json& c, const Panels& panels) {
     std::size_t full = 0, semi = 0, manual = 0;
     for (std::size_t i = 0; i < wps.size(); ++i) {
         const Json& w = need_record(wps[i], "底稿", i);
-        std::string where = where_of("底稿", w, i);
+        std::string where = item_where("底稿", w, i);
         need(w, "id", where);
         need(w, "line", where);
         std::string a = plain_text(need(w, "auto", where));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "intake/adapters.hpp"
+#include "platform/allocator.hpp"
 
 using namespace hj;
 using Clock = std::chrono::steady_clock;
@@ -65,6 +66,7 @@ double median_ms(int repeats, F&& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    hj::platform::tune_allocator();
     std::size_t n = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 200000;
     int repeats = argc > 2 ? std::atoi(argv[2]) : 5;
     Rows rows = invoice_sheet(n);

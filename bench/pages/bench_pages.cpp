@@ -8,6 +8,7 @@
 
 #include "workbench/components.hpp"
 #include "workbench/views.hpp"
+#include "platform/allocator.hpp"
 
 using namespace hj;
 using namespace hj::workbench;
@@ -51,6 +52,7 @@ Json big_case() {
 }  // namespace
 
 int main() {
+    hj::platform::tune_allocator();
     Json c = big_case();
     std::vector<std::vector<std::string>> rows;
     for (int r = 0; r < 80; ++r)

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "intake/xls_reader.hpp"
+#include "platform/allocator.hpp"
 
 int main(int argc, char** argv) {
+    hj::platform::tune_allocator();
     if (argc < 2) {
         std::fputs("usage: bench_read_xls FILE.xls [RUNS]\n", stderr);
         return 2;

@@ -91,9 +91,13 @@ else
   click_until '^open_view \["flow"\] -> \{"ok":true\}' 416 380
   sleep 2
   open_dialog 保存 "${HJ_EXPORT_X:-1114}" "${HJ_EXPORT_Y:-26}"
-  # The name field holds the suggested name, selected; a full path replaces it.
+  # The name field holds the suggested name, selected; a full path replaces it. The path
+  # is pasted: xdotool types a character missing from the keymap by remapping a key, and
+  # on a busy machine it drops one now and then ("告 副本.html" for "报告 副本.html").
+  printf '%s' "$work/out/报告 副本.html" | xclip -selection clipboard >/dev/null 2>&1
   xdotool key --window "$dlg" ctrl+a
-  xdotool type --delay 20 "$work/out/报告 副本.html"
+  xdotool key --window "$dlg" ctrl+v
+  sleep 0.5
   xdotool key Return
   wait_log '^export_html \[".*\] -> \{"ok":true,"path":"'
   grep -q '七阶段与门禁' "$work/out/报告 副本.html" || fail "exported page lacks the flow view"

@@ -431,7 +431,7 @@ private:
         declared = static_cast<std::int64_t>(cols) * rows;
         // Rows of a sheet arrive one by one; room for the declared ones up front
         // spares the row table its repeated growth (what was overstated is given back).
-        out_.expect_rows(static_cast<std::size_t>(std::clamp<std::int64_t>(rows, 0, static_cast<std::int64_t>(MAX_ROWS))));
+        out_.expect_rows(rows > 0 ? static_cast<std::size_t>(rows) : 0);
     }
 
     // The columns and rows of a used-range reference ("A1:J200001" is 10 by 200001), by its last cell.

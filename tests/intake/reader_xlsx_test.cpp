@@ -285,3 +285,24 @@ TEST(XlsxReader, SheetsSharingOnePartReadOnce) {
     auto copy = zip::rewrite(book, {{"xl/workbook.xml", twice}}).value();
     EXPECT_EQ(names(read_xlsx_bytes(copy)), std::vector<std::string>{"S"});
 }
+
+TEST(XlsxReader, LargeSheetReadWholeInOrder) {
+    // about 7 MiB of sheet XML: the part is inflated on the second thread
+    std::string rows;
+    for (int r = 1; r <= 100000; ++r) {
+        std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n +
+                "\" t=\"inlineStr\"><is><t>行" + n + "</t></is></c></row>";
+    }
+    ASSERT_GT(rows.size(), 4u << 20);
+    auto sheets = read_xlsx_bytes(mini_book(rows, "<dimension ref=\"A1:B100000\"/>"));
+    ASSERT_EQ(sheets.size(), 1u);
+    const auto& got = sheets[0].rows;
+    ASSERT_EQ(got.size(), 100000u);
+    for (std::int64_t r = 1; r <= 100000; ++r) {
+        const auto& row = got[static_cast<std::size_t>(r - 1)];
+        ASSERT_EQ(row.size(), 2u) << "row " << r;
+        ASSERT_EQ(std::get<std::int64_t>(row[0]), r) << "row " << r;
+        ASSERT_EQ(std::get<std::string>(row[1]), "行" + std::to_string(r)) << "row " << r;
+    }
+}

@@ -9,7 +9,6 @@
 #include <stdexcept>
 
 #include "intake/file_bytes.hpp"
-#include "intake/xlsx_reader.hpp"
 #include "intake/zip_archive.hpp"
 
 using namespace hj::intake;
@@ -92,40 +91,6 @@ TEST_F(Large, InflateBudgetHoldsOnTheSecondThread) {
     EXPECT_LT(delivered, big.size());
     // a chunk refused by the budget takes nothing from it
     EXPECT_EQ(zip.read("small.txt", 100).value(), "kleine");
-}
-
-TEST(XlsxReader, LargeSheetReadWholeInOrder) {
-    // about 7 MiB of sheet XML: the part streams through the second thread
-    std::string rows;
-    for (int r = 1; r <= 100000; ++r) {
-        std::string n = std::to_string(r);
-        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n +
-                "\" t=\"inlineStr\"><is><t>行" + n + "</t></is></c></row>";
-    }
-    std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-    std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-    std::string pkg_rels = "http://schemas.openxmlformats.org/package/2006/relationships";
-    auto book = zip::write({
-        {"_rels/.rels", "<Relationships xmlns=\"" + pkg_rels + "\"><Relationship Id=\"rId1\" Type=\"" + rel +
-                            "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
-        {"xl/workbook.xml", "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
-                                "\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-        {"xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"" + pkg_rels + "\"><Relationship Id=\"rId1\" Type=\"" +
-                                           rel + "/worksheet\" Target=\"worksheets/s.xml\"/></Relationships>"},
-        {"xl/worksheets/s.xml", "<worksheet xmlns=\"" + main + "\"><dimension ref=\"A1:B100000\"/><sheetData>" + rows +
-                                    "</sheetData></worksheet>"},
-    });
-    ASSERT_GT(rows.size(), 4u << 20);
-    auto sheets = read_xlsx_bytes(book.value());
-    ASSERT_EQ(sheets.size(), 1u);
-    const auto& got = sheets[0].rows;
-    ASSERT_EQ(got.size(), 100000u);
-    for (std::int64_t r = 1; r <= 100000; ++r) {
-        const auto& row = got[static_cast<std::size_t>(r - 1)];
-        ASSERT_EQ(row.size(), 2u) << "row " << r;
-        ASSERT_EQ(std::get<std::int64_t>(row[0]), r) << "row " << r;
-        ASSERT_EQ(std::get<std::string>(row[1]), "行" + std::to_string(r)) << "row " << r;
-    }
 }
 
 TEST(ReadFile, WholeFileAtEverySize) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -54,6 +55,12 @@ inline bool is_float(const Cell& c) { return std::holds_alternative<double>(c); 
 inline bool is_bool(const Cell& c) { return std::holds_alternative<bool>(c); }
 // Whole or fractional number; booleans are not numbers here.
 inline bool is_number(const Cell& c) { return is_int(c) || is_float(c); }
+
+// The text of a text cell without copying it; empty for every other kind.
+inline std::string_view text_of(const Cell& c) {
+    const std::string* s = std::get_if<std::string>(&c);
+    return s ? std::string_view(*s) : std::string_view();
+}
 
 // Null and the empty text both count as empty.
 bool is_empty(const Cell& c);

@@ -37,6 +37,18 @@ grep -q '^衡鉴启动失败。$' "$tmp/err" || fail "no fatal message: $(cat "$
 grep -q '找不到窗口组件 .*hengjian-window.so，请重新安装衡鉴' "$tmp/err" || fail "no reason: $(cat "$tmp/err")"
 grep -q '找不到窗口组件' "$tmp/run/hengjian/crash.log" || fail "the crash log has no entry"
 
+# A broken module beside the program: not a library, or a library of something else.
+for kind in garbage foreign; do
+  if [ $kind = garbage ]; then echo "not a library" >"$tmp/prog/hengjian-window.so"; want='窗口组件无法载入：'
+  else cp "$(ldconfig -p | awk '/libz\.so\.1 /{print $NF; exit}')" "$tmp/prog/hengjian-window.so"; want='与本程序不是同一版本'; fi
+  set +e
+  "$bare" >"$tmp/out" 2>"$tmp/err"; rc=$?
+  set -e
+  [ $rc -eq 1 ] || fail "$kind module: status $rc"
+  grep -q "$want" "$tmp/err" || fail "$kind module: $(cat "$tmp/err")"
+  "$bare" --inspect "$book" >/dev/null || fail "--inspect beside a $kind module"
+done
+
 # Neither run folder name can be had: a file holds one, a link the other.
 mkdir -p "$tmp/blocked"
 : >"$tmp/blocked/hengjian"

@@ -303,6 +303,9 @@ private:
     // compile, which ends the start: a window without it is not shown).
     void add_net_filter() {
         fs::path store_dir = root_ / "filters";
+        // The store writes into that folder: a link planted in its place goes, never followed.
+        std::error_code ec;
+        if (fs::is_symlink(store_dir, ec)) fs::remove(store_dir, ec);
         WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(store_dir.c_str());
         GBytes* src = g_bytes_new_static(kNetFilter, std::string(kNetFilter).size());
         webkit_user_content_filter_store_save(store, "hj-no-network", src, nullptr, on_filter_saved, this);

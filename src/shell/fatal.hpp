@@ -19,7 +19,8 @@ std::string fatal_body(const std::string& failure_line, const std::optional<std:
 // The whole dialog text around a body, naming the crash log's path.
 std::string fatal_message(const std::string& body, const std::string& log_path);
 
-// Logs, diagnoses and shows the message; returns the message. Never throws.
+// Logs, diagnoses, writes the message to standard error and shows it in the box;
+// returns the message. Never throws.
 std::string report_fatal(const std::exception_ptr& failure, unblock::ZoneSeam& seam = unblock::system_seam()) noexcept;
 // report_fatal, then ends the process with status 1.
 [[noreturn]] void fatal(const std::exception_ptr& failure) noexcept;

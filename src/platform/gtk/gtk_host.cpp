@@ -384,7 +384,9 @@ private:
                 webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(nav));
             std::string u = uri ? uri : "";
-            bool blank = u == "about:blank" || u == "about:srcdoc";
+            // No page of ours holds an inline frame document, and one would share its
+            // page's origin and so the page's bridge: it is never loaded.
+            bool blank = u == "about:blank";
             if (!blank && !self->inside_root(uri)) {
                 webkit_policy_decision_ignore(decision);
                 return TRUE;

@@ -170,27 +170,31 @@ grep -q 'fetch\\":\\"blocked' "$log" || fail "a page reached the network"
 ! grep -q 'GET /probe' "$work/http.log" || fail "a request reached the local server"
 grep -q 'open\\":\\"refused' "$log" || fail "a page opened a window"
 [ ! -d "$HOME/.local/share/webkitgtk" ] && [ ! -d "$HOME/.cache/webkitgtk" ] || fail "web data written under the home folder"
-# 7. The bridge belongs to the top frame: frames inside a run-folder page, same-origin
-#    (srcdoc) or sandboxed, find no channel to post to and no bridge of their own, and
-#    what they try to post never arrives; the top page's own calls do.
+# 7. The bridge belongs to the top frame. An inline frame document (srcdoc, sandboxed or
+#    not) is never loaded, so it cannot use its page's bridge; a run-folder page in a
+#    frame finds no channel to post to and no bridge of its own. Nothing a frame tries
+#    to post arrives; the top page's own calls do.
+cat >"$run/frames_child.html" <<'HTML'
+<!DOCTYPE html><meta charset="utf-8"><title>c</title><body><script>
+var h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.hj;
+if (h) { try { h.postMessage(JSON.stringify({op: 'case_summary', args: ['FRAME-POSTED'], nonce: 'x'})); } catch (e) {} }
+parent.postMessage({frame: 'file', saw: (h ? 'channel' : 'nochannel') + '/' + (window.hjBridge ? 'bridge' : 'nobridge')}, '*');
+</script></body>
+HTML
 cat >"$run/frames_test.html" <<'HTML'
 <!DOCTYPE html><meta charset="utf-8"><title>f</title><body><script>
 var probe = "var h=window.webkit&&window.webkit.messageHandlers&&window.webkit.messageHandlers.hj;" +
-  "var r=(h?'channel':'nochannel')+'/'+(window.hjBridge?'bridge':'nobridge');" +
   "if(h){try{h.postMessage(JSON.stringify({op:'case_summary',args:['FRAME-POSTED'],nonce:'x'}));}catch(e){}}" +
-  "parent.postMessage({frame:NAME,saw:r},'*');";
-var seen = {}, want = 2;
+  "try{parent.hjBridge.case_summary('FRAME-POSTED');}catch(e){}" +
+  "parent.postMessage({frame:NAME,saw:'ran'},'*');";
+var seen = {}, done = false;
 window.addEventListener('message', function (e) {
-  if (!e.data || !e.data.frame) return;
-  seen[e.data.frame] = e.data.saw;
-  if (--want === 0) setTimeout(report, 500);
+  if (e.data && e.data.frame) seen[e.data.frame] = e.data.saw;
 });
 function report() {
-  var t = setInterval(function () {
-    if (!window.hjBridge) return;
-    clearInterval(t);
-    window.hjBridge.case_summary(JSON.stringify(seen)).catch(function () {}).then(function () { return window.hjBridge.quit_app(); });
-  }, 50);
+  if (done || !window.hjBridge) return;
+  done = true;
+  window.hjBridge.case_summary(JSON.stringify(seen)).catch(function () {}).then(function () { return window.hjBridge.quit_app(); });
 }
 ['same', 'sandboxed'].forEach(function (name) {
   var f = document.createElement('iframe');
@@ -198,6 +202,11 @@ function report() {
   f.srcdoc = '<script>' + probe.replace('NAME', JSON.stringify(name)) + '<\/script>';
   document.body.appendChild(f);
 });
+var c = document.createElement('iframe');
+c.src = 'frames_child.html';
+document.body.appendChild(c);
+// Every frame has had its turn long before; then the top page reports what it saw.
+setTimeout(function () { setInterval(report, 50); }, 3000);
 </script></body>
 HTML
 rm -f "$log"
@@ -206,7 +215,6 @@ pid=$!
 wait_log '^quit_app \[\] -> \{"ok":true\}' 1 90
 status=0; wait "$pid" || status=$?
 [ "$status" = 0 ] || fail "frames page: program ended with status $status"
-grep -q 'same\\":\\"nochannel/nobridge' "$log" || fail "a same-origin frame saw the bridge's channel"
-grep -q 'sandboxed\\":\\"nochannel/nobridge' "$log" || fail "a sandboxed frame saw the bridge's channel"
-! grep -q 'FRAME-POSTED' "$log" || fail "a frame's message reached the program"
+grep -q '^case_summary \["{\\"file\\":\\"nochannel/nobridge\\"}"\]' "$log" || fail "a frame saw the bridge's channel, or an inline frame ran"
+! grep -q 'FRAME-POSTED' "$log" || fail "a frame's call reached the program"
 echo "window test passed"

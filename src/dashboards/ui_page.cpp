@@ -18,7 +18,8 @@ const char* const kCss = R"CSS(
 --good:#2f8f4e;--goodbg:#e6f4ea;--warn:#c98a00;--warnbg:#fff6e0;--bad:#cc2b2b;--badbg:#fdeaea;--zebra:#f6f8fb;
 --ink2:#1a2332;color-scheme:light dark}
 @media (prefers-color-scheme:dark){:root{--bg:#0f141c;--card:#1a2230;--ink:#e8edf5;--sub:#94a0b4;--line:#2a3547;
---navy:#24344f;--goodbg:#16301f;--warnbg:#33280a;--badbg:#3a1414;--zebra:#212b3a}}
+--navy:#24344f;--goodbg:#16301f;--warnbg:#33280a;--badbg:#3a1414;--zebra:#212b3a}
+html .t-blue,html .tab.on{color:#7fa3e0}}
 *{box-sizing:border-box}
 html,body{margin:0;padding:0}
 body{background:var(--bg);color:var(--ink);font:14px/1.5 "Microsoft YaHei","Noto Sans CJK SC","Source Han Sans SC",
@@ -90,12 +91,13 @@ cursor:pointer;user-select:none}
 .shead{display:flex;justify-content:space-between;gap:12px;margin-bottom:4px}
 .stk{display:flex;height:20px;border-radius:6px;overflow:hidden;background:var(--zebra)}
 .stk span{display:block;height:100%}
-.gauge{position:relative;height:26px;border-radius:13px;background:#e3e8f0;overflow:hidden}
+.gauge{position:relative;height:26px;border-radius:13px;background:var(--line);overflow:hidden}
 .gauge .gfill{height:100%;background:linear-gradient(90deg,#c98a00,#cc2b2b)}
 .gauge span{position:absolute;inset:0;display:flex;align-items:center;justify-content:center;font-size:13px;
-font-weight:700;color:var(--ink2);text-shadow:0 0 3px rgba(255,255,255,.8)}
+font-weight:700;color:var(--ink);text-shadow:0 0 3px var(--card)}
 .donut-wrap{display:flex;align-items:center;gap:20px;flex-wrap:wrap}
 .donut-wrap svg{flex:none}
+svg.combo{display:block;overflow:visible}
 .legend .lg{display:flex;align-items:center;gap:7px;font-size:13px;margin:3px 0}
 .legend .lg i{flex:none;width:11px;height:11px;border-radius:3px}
 .note{font-size:12.5px;color:var(--sub);background:var(--zebra);border-radius:8px;padding:10px 14px;margin:10px 0 14px}

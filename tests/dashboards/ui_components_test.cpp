@@ -5,16 +5,12 @@
 #include <regex>
 
 #include "dashboards/ui.hpp"
+#include "ui_test_util.hpp"
 
 namespace ui = hj::dash::ui;
+using hj::dash::test::count;
 
 namespace {
-
-std::size_t count(const std::string& hay, const std::string& needle) {
-    std::size_t n = 0;
-    for (auto p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + needle.size())) ++n;
-    return n;
-}
 
 std::vector<std::string> all(const std::string& hay, const std::string& pattern) {
     std::vector<std::string> out;

@@ -2,16 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "dashboards/ui.hpp"
+#include "ui_test_util.hpp"
 
 namespace ui = hj::dash::ui;
+using hj::dash::test::count;
 
 namespace {
-
-std::size_t count(const std::string& hay, const std::string& needle) {
-    std::size_t n = 0;
-    for (auto p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + needle.size())) ++n;
-    return n;
-}
 
 TEST(UiPage, TabsFrame) {
     std::string h = ui::page_tabs("上海<b>某</b>公司 · 2024", {{"盈利分析", "<p>A</p>"}, {"客户<x>", "<p>B</p>"}});

@@ -74,6 +74,7 @@ margin-right:8px;vertical-align:-2px}
 .tbl-wrap th{background:var(--navy);color:#fff;font-weight:700;text-align:left;padding:8px 10px;white-space:nowrap;
 cursor:pointer;user-select:none}
 .tbl-wrap th.na{cursor:default}
+.tbl-wrap th.num{text-align:right}
 .tbl-wrap th[data-asc="1"]:after{content:" ▲";font-size:9px}
 .tbl-wrap th[data-asc="0"]:after{content:" ▼";font-size:9px}
 .tbl-wrap td{padding:7px 10px;border-bottom:1px solid var(--line);text-align:left;vertical-align:top}

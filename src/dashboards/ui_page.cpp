@@ -64,6 +64,7 @@ overflow-wrap:anywhere}
 .ct:before{content:"";display:inline-block;width:4px;height:15px;border-radius:2px;background:var(--blue);
 margin-right:8px;vertical-align:-2px}
 .ct small{font-size:12.5px;font-weight:400;color:var(--sub)}
+.card>.ct:first-child{margin-top:0}
 .alert{border-left:4px solid var(--line);border-radius:8px;padding:10px 14px;margin-bottom:10px;background:var(--zebra)}
 .alert.bad{border-left-color:var(--bad);background:var(--badbg)}.alert.bad>b:first-child{color:var(--bad)}
 .alert.warn{border-left-color:var(--warn);background:var(--warnbg)}.alert.warn>b:first-child{color:var(--warn)}

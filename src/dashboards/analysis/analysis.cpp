@@ -14,6 +14,7 @@
 #include "core/json.hpp"
 #include "core/text.hpp"
 #include "dashboards/analysis/names.hpp"
+#include "dashboards/analysis/plan.hpp"
 #include "dashboards/analysis/recognition_page.hpp"
 #include "dashboards/analysis/report_files.hpp"
 #include "dashboards/analysis/sheet_cache.hpp"
@@ -24,6 +25,8 @@
 namespace hj::dash {
 
 namespace fs = std::filesystem;
+using detail::Plan;
+using detail::SheetView;
 
 namespace {
 
@@ -56,11 +59,6 @@ bool in(const std::array<std::string_view, N>& list, std::string_view type) {
 }
 
 std::string num(std::size_t n) { return std::to_string(n); }
-
-struct SheetView {
-    std::string name;
-    std::span<const Row> rows;
-};
 
 // The rows below a sheet's header, where its data are.
 std::span<const Row> data_rows(std::span<const Row> rows, const FieldMapping& m) {
@@ -111,36 +109,6 @@ std::string esc_join(const std::vector<std::string>& names, std::size_t width, s
     return text::join(shown, "、");
 }
 
-struct Analysis {
-    const std::vector<SheetView>& sheets;
-    const SheetList* original;  // the sheet list itself, when the caller has one
-    std::string company;
-    Choices best;
-    std::vector<std::size_t> best_index;  // per choice: the index of its sheet in `sheets`
-    TypeGroups groups;
-    std::vector<std::vector<std::size_t>> group_index;  // per group: the indexes of its sheets
-    PurchaseSheets purchases;
-    std::vector<std::string> unused;
-    std::set<std::string> merged;
-    std::deque<Rows> merged_rows;  // owned here; choices view them
-    std::size_t non_empty = 0;
-
-    std::size_t choice_at(std::string_view type) const {
-        for (std::size_t i = 0; i < best.size(); ++i)
-            if (best[i].type == type) return i;
-        return SIZE_MAX;
-    }
-    std::size_t group_at(std::string_view type) const {
-        for (std::size_t i = 0; i < groups.size(); ++i)
-            if (groups[i].type == type) return i;
-        return SIZE_MAX;
-    }
-    std::size_t group_size(std::string_view type) const {
-        std::size_t g = group_at(type);
-        return g == SIZE_MAX ? 0 : groups[g].sheets.size();
-    }
-};
-
 int context_bonus(std::string_view type, std::string_view sheet_name) {
     const intake::Schema* schema = intake::find_schema(type);
     if (!schema) return 0;
@@ -149,9 +117,9 @@ int context_bonus(std::string_view type, std::string_view sheet_name) {
     return 0;
 }
 
-void recognise(Analysis& a, std::string_view label) {
-    for (std::size_t i = 0; i < a.sheets.size(); ++i) {
-        const SheetView& s = a.sheets[i];
+void recognise(Plan& a, const std::vector<SheetView>& sheets, std::string_view label) {
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        const SheetView& s = sheets[i];
         if (s.rows.empty()) continue;
         ++a.non_empty;
         if (is_named_purchase_sheet(s.name, s.rows)) {
@@ -187,7 +155,7 @@ void recognise(Analysis& a, std::string_view label) {
     }
 }
 
-void log_recognition(const Analysis& a, const ProgressLog& log) {
+void log_recognition(const Plan& a, const ProgressLog& log) {
     if (a.best.empty()) {
         log("未能识别");
     } else {
@@ -203,7 +171,7 @@ void log_recognition(const Analysis& a, const ProgressLog& log) {
 
 // Several sheets of one type: a ledger in stretches is merged (a sheet chosen twice counts
 // once); otherwise the latest month stands for the type, and payroll goes by month.
-void combine_groups(Analysis& a, const ProgressLog& log) {
+void combine_groups(Plan& a, const ProgressLog& log) {
     for (std::size_t g = 0; g < a.groups.size(); ++g) {
         const TypeGroup& group = a.groups[g];
         if (group.sheets.size() < 2) continue;
@@ -254,8 +222,12 @@ void combine_groups(Analysis& a, const ProgressLog& log) {
     }
 }
 
+}  // namespace
+
+namespace detail {
+
 // The note put in front of a tab whose type has several sheets.
-std::string multi_sheet_note(const Analysis& a, std::string_view type, bool merged) {
+std::string multi_sheet_note(const Plan& a, std::string_view type, bool merged) {
     std::size_t g = a.group_at(type);
     const TypeGroup& group = a.groups[g];
     std::vector<std::string> names;
@@ -278,22 +250,26 @@ std::string multi_sheet_note(const Analysis& a, std::string_view type, bool merg
                         reason + "，所以没有合并。想看其他几张，请单独导入：" + esc_join(others, 12)}});
 }
 
-std::string note_for(const Analysis& a, std::string_view type, bool allow_merged = true) {
+}  // namespace detail
+
+namespace {
+
+std::string note_for(const Plan& a, std::string_view type, bool allow_merged = true) {
     if (a.group_size(type) < 2) return "";
-    return multi_sheet_note(a, type, allow_merged && a.merged.count(std::string(type)) > 0);
+    return detail::multi_sheet_note(a, type, allow_merged && a.merged.count(std::string(type)) > 0);
 }
 
 // The first other non-empty sheet that carries the sales detail (department or industry
 // beside brand or amount in its first four rows).
-std::optional<RowSpan> sales_detail(const Analysis& a, std::size_t chosen) {
-    for (std::size_t i = 0; i < a.sheets.size(); ++i) {
-        if (i == chosen || a.sheets[i].rows.empty()) continue;
+std::optional<RowSpan> sales_detail(const std::vector<SheetView>& sheets, std::size_t chosen) {
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        if (i == chosen || sheets[i].rows.empty()) continue;
         std::string head;
-        for (std::size_t r = 0; r < a.sheets[i].rows.size() && r < 4; ++r)
-            for (const Cell& c : a.sheets[i].rows[r]) head += cell_text(c) + "\x1f";
+        for (std::size_t r = 0; r < sheets[i].rows.size() && r < 4; ++r)
+            for (const Cell& c : sheets[i].rows[r]) head += cell_text(c) + "\x1f";
         if ((text::contains(head, "部门") || text::contains(head, "二级行业")) &&
             (text::contains(head, "牌号") || text::contains(head, "金额")))
-            return a.sheets[i].rows;
+            return sheets[i].rows;
     }
     return std::nullopt;
 }
@@ -334,7 +310,11 @@ struct Tabs {
     }
 };
 
-std::string notice(const Analysis& a, const std::vector<std::string>& failed, std::string_view warning) {
+}  // namespace
+
+namespace detail {
+
+std::string notice(const Plan& a, const std::vector<std::string>& failed, std::string_view warning) {
     std::string html(warning);
     if (!a.unused.empty()) {
         std::size_t used = a.purchases.size();
@@ -353,6 +333,10 @@ std::string notice(const Analysis& a, const std::vector<std::string>& failed, st
     return html;
 }
 
+}  // namespace detail
+
+namespace {
+
 std::string local_minute() {
     std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -362,7 +346,7 @@ std::string local_minute() {
     return buf;
 }
 
-void write_summary(const fs::path& report, const Analysis& a, const std::vector<std::string>& labels) {
+void write_summary(const fs::path& report, const Plan& a, const std::string& company, const std::vector<std::string>& labels) {
     try {
         std::vector<std::string> types;
         for (const Choice& c : a.best) types.push_back(c.type);
@@ -389,7 +373,7 @@ void write_summary(const fs::path& report, const Analysis& a, const std::vector<
         }
         Json j = Json::object();
         j["report"] = report.string();
-        j["company"] = a.company;
+        j["company"] = company;
         j["tabs"] = labels;
         j["types"] = types;
         j["unused"] = std::move(unused);
@@ -409,15 +393,12 @@ fs::path write_report(const fs::path& folder, const std::string& name, std::stri
 
 AnalysisResult run(const std::vector<SheetView>& sheets, const SheetList* original, std::string_view company,
                    const fs::path& folder, std::string_view label, const ProgressLog& log, std::string_view warning) {
-    Analysis a{sheets, original, clean_company(company), {}, {}, {}, {}, {}, {}, {}, {}, 0};
-    recognise(a, label);
-    log_recognition(a, log);
-    combine_groups(a, log);
+    const std::string co = clean_company(company);
+    Plan a = detail::plan_sheets(sheets, label, log);
 
     const bool has_sales = a.choice_at("销售明细") != SIZE_MAX;
     int domains = (has_sales ? 1 : 0) + (a.choice_at("应收账龄") != SIZE_MAX ? 1 : 0) +
                   (a.choice_at("库存表") != SIZE_MAX ? 1 : 0) + (a.purchases.empty() ? 0 : 1);
-    const std::string& co = a.company;
     Tabs t{{}, {}, log};
 
     if (domains >= 2) t.add("总览", "", [&] { return overview::section(a.best, a.purchases, co); });
@@ -430,16 +411,16 @@ AnalysisResult run(const std::vector<SheetView>& sheets, const SheetList* origin
     }
     if (find_choice(a.best, "财务报表")) {
         t.add("财务报表", "", [&] {
-            if (a.original) return finstmt::section(*a.original, co);
+            if (original) return finstmt::section(*original, co);
             SheetList copy;
-            for (const SheetView& s : a.sheets) copy.push_back(Sheet{s.name, Rows(s.rows.begin(), s.rows.end())});
+            for (const SheetView& s : sheets) copy.push_back(Sheet{s.name, Rows(s.rows.begin(), s.rows.end())});
             return finstmt::section(copy, co);
         });
     }
     std::vector<std::string> customers;
     if (has_sales) {
         const Choice& s = a.best[a.choice_at("销售明细")];
-        auto detail = sales_detail(a, a.best_index[a.choice_at("销售明细")]);
+        auto detail = sales_detail(sheets, a.best_index[a.choice_at("销售明细")]);
         t.add("利润表", "", [&] { return pnl::section(s.rows, s.mapping, co); });
         t.add("盈利分析", note_for(a, "销售明细"), [&] { return sales::section(s.rows, s.mapping, co, detail); });
         t.add("客户", "", [&] { return customer::section(s.rows, s.mapping, co); });
@@ -460,7 +441,7 @@ AnalysisResult run(const std::vector<SheetView>& sheets, const SheetList* origin
 
     if (!t.tabs.empty()) {
         if (!a.unused.empty() || !t.failed.empty() || !warning.empty())
-            t.tabs.front().second = notice(a, t.failed, warning) + t.tabs.front().second;
+            t.tabs.front().second = detail::notice(a, t.failed, warning) + t.tabs.front().second;
         const bool several = domains >= 2 || a.best.size() > 1;
         std::string subtitle = "由「" + esc_text(co) + "」" + (several ? "多表" : "") + "本地生成" +
                                (several ? " · 综合经营看板" : "");
@@ -468,7 +449,7 @@ AnalysisResult run(const std::vector<SheetView>& sheets, const SheetList* origin
         fs::path report = write_report(folder, name, ui::page_tabs(subtitle, t.tabs));
         std::vector<std::string> labels;
         for (const auto& tab : t.tabs) labels.push_back(tab.first);
-        write_summary(report, a, labels);
+        write_summary(report, a, co, labels);
         log("✅ 报告已生成（" + text::join(labels, "、") + "）");
         std::string result = several ? "综合看板" : "报告";
         if (!several) {
@@ -494,12 +475,45 @@ AnalysisResult run(const std::vector<SheetView>& sheets, const SheetList* origin
     return {report, d.type};
 }
 
+}  // namespace
+
+namespace detail {
+
 std::vector<SheetView> views_of(const SheetList& sheets) {
     std::vector<SheetView> views;
     views.reserve(sheets.size());
     for (const Sheet& s : sheets) views.push_back({s.name, s.rows});
     return views;
 }
+
+std::size_t Plan::choice_at(std::string_view type) const {
+    for (std::size_t i = 0; i < best.size(); ++i)
+        if (best[i].type == type) return i;
+    return SIZE_MAX;
+}
+
+std::size_t Plan::group_at(std::string_view type) const {
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        if (groups[i].type == type) return i;
+    return SIZE_MAX;
+}
+
+std::size_t Plan::group_size(std::string_view type) const {
+    std::size_t g = group_at(type);
+    return g == SIZE_MAX ? 0 : groups[g].sheets.size();
+}
+
+Plan plan_sheets(const std::vector<SheetView>& sheets, std::string_view label, const ProgressLog& log) {
+    Plan plan;
+    recognise(plan, sheets, label);
+    log_recognition(plan, log);
+    combine_groups(plan, log);
+    return plan;
+}
+
+}  // namespace detail
+
+namespace {
 
 fs::path report_folder(const fs::path& source, const std::optional<fs::path>& out) {
     if (!out) return out_dir(source);
@@ -519,7 +533,7 @@ void print_progress(const std::string& line) {
 
 AnalysisResult analyze_sheets(const SheetList& sheets, std::string_view company, const fs::path& out_dir,
                               std::string_view label, const ProgressLog& log, std::string_view warning) {
-    return run(views_of(sheets), &sheets, company, out_dir, label, log, warning);
+    return run(detail::views_of(sheets), &sheets, company, out_dir, label, log, warning);
 }
 
 AnalysisResult analyze_source(SheetSource& source, const ProgressLog& log) {

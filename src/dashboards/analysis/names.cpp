@@ -10,9 +10,9 @@ namespace hj::dash {
 namespace {
 
 // Longest first where one suffix ends another, so 有限公司 is found before 公司.
-constexpr std::array<std::string_view, 11> CORP_SUFFIX = {
+constexpr auto CORP_SUFFIX = std::to_array<std::string_view>({
     "有限责任公司", "股份有限公司", "有限公司", "分公司", "公司", "事务所", "合伙企业", "中心", "工作室", "厂", "门店",
-};
+});
 
 constexpr std::string_view kSomeCompany = "某公司";
 

@@ -24,14 +24,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<std::string_view, 38> FIN_HINTS = {
+constexpr auto FIN_HINTS = std::to_array<std::string_view>({
     "收入", "支出", "费用", "成本", "毛利", "利润",   "余额",   "应收", "应付", "发票", "工资", "薪酬", "银行",
     "流水", "库存", "存货", "销售", "采购", "凭证",   "报表",   "资产", "负债", "现金流", "税", "申报", "明细账",
     "日记账", "对账", "回款", "报销", "差旅", "招待", "科目", "借方", "贷方", "账龄",
-};
-constexpr std::array<std::string_view, 14> NON_FIN_HINTS = {
+});
+constexpr auto NON_FIN_HINTS = std::to_array<std::string_view>({
     "会议", "进度", "需求", "设计", "思路", "工单", "通讯录", "排班", "考勤", "简历", "培训", "课程", "问卷", "名单",
-};
+});
 
 constexpr const char* kUnsupportedLog = "未支持报表线索.log";
 

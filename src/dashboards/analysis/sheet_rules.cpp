@@ -11,9 +11,9 @@ namespace hj::dash {
 
 namespace {
 
-constexpr std::array<std::string_view, 9> PURCHASE_COLS = {
+constexpr auto PURCHASE_COLS = std::to_array<std::string_view>({
     "金额", "单价", "数量", "采购额", "价税", "含税", "总价", "货款", "付款",
-};
+});
 
 }  // namespace
 

@@ -1,8 +1,5 @@
 #include "dashboards/analysis/precheck.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -17,6 +14,7 @@
 #include "intake/adapters.hpp"
 #include "intake/router.hpp"
 #include "intake/xlsx_reader.hpp"
+#include "shell/run_dir.hpp"
 
 namespace hj::dash {
 
@@ -188,12 +186,7 @@ void log_unsupported(const std::string& fmt, int sheets, long long rows, const s
     try {
         std::string line = fmt + "\t" + std::to_string(sheets) + "表\t" + std::to_string(rows) + "行\t" +
                            text::join(words, ",") + "\n";
-        fs::path log = unsupported_log_path();
-        int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) return;
-        ssize_t n = ::write(fd, line.data(), line.size());
-        (void)n;
-        ::close(fd);
+        shell::append_file_in(temp_folder(), kUnsupportedLog, line);
     } catch (...) {
         // The log is a courtesy; it never stops the pre-check.
     }

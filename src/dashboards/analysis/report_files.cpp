@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <ctime>
 
 #include "core/error.hpp"
@@ -18,16 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kTempName = "策览";
-
-bool write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 // A probe that refuses to follow or reuse anything already there.
 bool folder_writable(const fs::path& dir) {
@@ -50,15 +39,7 @@ fs::path out_dir(const fs::path& source) {
 }
 
 void write_atomic(const fs::path& path, std::string_view text) {
-    std::string tmpl = (path.parent_path() / ".策览写入中-XXXXXX").string();
-    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    bool ok = fd >= 0 && write_all(fd, text);
-    if (fd >= 0) ok = (::close(fd) == 0) && ok;
-    if (ok) ok = std::rename(tmpl.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        if (fd >= 0) ::unlink(tmpl.c_str());
-        throw Error("无法写入文件：" + path.string());
-    }
+    shell::write_file_in(path.parent_path(), path.filename().string(), text);
 }
 
 fs::path summary_path(const fs::path& report) {

@@ -21,9 +21,9 @@ std::filesystem::path temp_folder();
 // file can be created and deleted there, else the temporary folder.
 std::filesystem::path out_dir(const std::filesystem::path& source);
 
-// Writes text as the whole new content of path: a private temporary file in the same
-// folder, renamed over the target, so a reader never sees half a report. Throws with the
-// file's name on failure.
+// Writes text as the whole new content of path: a temporary file in the same folder,
+// renamed over the target (a link there is replaced, never followed), so a reader never
+// sees half a report. Throws with the file's name on failure.
 void write_atomic(const std::filesystem::path& path, std::string_view text);
 
 // The summary file of a report: its path with the extension replaced by ".summary.json".

@@ -9,7 +9,7 @@ import sys
 import tempfile
 import time
 
-BIN = sys.argv[1]
+BIN = os.path.abspath(sys.argv[1])
 failures = []
 
 

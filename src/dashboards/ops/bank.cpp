@@ -193,12 +193,12 @@ std::string body(const Statement& st) {
         alerts.push_back({"good", "净流入", "本期净流入 " + ui::wan(net) + "万，现金在积累。"});
     if (!st.payers.empty() && st.payers.front().amount > st.in * 0.4)
         alerts.push_back({"warn", "收款集中",
-                          "最大收款来源「" + ops::esc(text::head(st.payers.front().name, 16)) + "」占流入 " +
+                          "最大收款来源「" + ui::esc(text::head(st.payers.front().name, 16)) + "」占流入 " +
                               ops::whole_pct(st.payers.front().amount, st.in) + "%，客户过于集中。"});
     if (st.largest_out) {
         std::string t = "最大一笔付款 " + ui::wan(st.largest_out->amount) + "万 给「" +
-                        ops::esc(text::head(st.largest_out->name, 16)) + "」";
-        if (!st.largest_out_summary.empty()) t += "·" + ops::esc(text::head(st.largest_out_summary, 12));
+                        ui::esc(text::head(st.largest_out->name, 16)) + "」";
+        if (!st.largest_out_summary.empty()) t += "·" + ui::esc(text::head(st.largest_out_summary, 12));
         alerts.push_back({"warn", "最大单笔支出", t + "，确认是否必要。"});
     }
     const double months = static_cast<double>(std::max<std::size_t>(1, st.months.size()));
@@ -207,11 +207,11 @@ std::string body(const Statement& st) {
 
     std::vector<std::vector<std::string>> month_rows;
     for (const MonthFlow& m : st.months)
-        month_rows.push_back({ops::esc(m.month), ui::wan(m.in), ui::wan(m.out), ui::wan(m.in - m.out)});
+        month_rows.push_back({ui::esc(m.month), ui::wan(m.in), ui::wan(m.out), ui::wan(m.in - m.out)});
     auto top10 = [](const std::vector<Party>& list) {
         std::vector<std::vector<std::string>> rows;
         for (std::size_t i = 0; i < list.size() && i < 10; ++i)
-            rows.push_back({ops::esc(text::head(list[i].name, 22)), ui::wan(list[i].amount)});
+            rows.push_back({ui::esc(text::head(list[i].name, 22)), ui::wan(list[i].amount)});
         return rows;
     };
 
@@ -237,7 +237,7 @@ std::string body(const Statement& st) {
 }  // namespace
 
 std::string build(RowSpan rows, const FieldMapping& res, std::string_view company) {
-    return ui::page("由「" + ops::esc(company) + "」银行流水本地生成 · 资金链视图", body(statement_of(rows, res)));
+    return ui::page("由「" + ui::esc(company) + "」银行流水本地生成 · 资金链视图", body(statement_of(rows, res)));
 }
 
 Section section(RowSpan rows, const FieldMapping& res, std::string_view) {

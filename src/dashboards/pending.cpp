@@ -21,6 +21,5 @@ Section pnl::section(RowSpan, const FieldMapping&, std::string_view) { missing("
 Section sales::section(RowSpan, const FieldMapping&, std::string_view, std::optional<RowSpan>) { missing("盈利分析"); }
 Section customer::section(RowSpan, const FieldMapping&, std::string_view) { missing("客户"); }
 Section purchase::section(const PurchaseSheets&, std::string_view, const std::vector<std::string>&) { missing("采购/汇率"); }
-Section voucher::section(RowSpan, const FieldMapping&, std::string_view) { missing("凭证序时簿"); }
 
 }  // namespace hj::dash

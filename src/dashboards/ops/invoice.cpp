@@ -17,26 +17,6 @@ const Direction kDirections[] = {
     {"进项", "buyer", "seller", "供应商", "采购"},
 };
 
-// Sums by key, keys in first-seen order.
-class Tally {
-public:
-    void add(const std::string& key, double v) {
-        auto [it, fresh] = at_.try_emplace(key, list_.size());
-        if (fresh) list_.push_back({key, 0});
-        list_[it->second].amount += v;
-    }
-    const std::vector<Share>& seen() const { return list_; }
-    std::vector<Share> ranked() const {
-        std::vector<Share> out = list_;
-        std::stable_sort(out.begin(), out.end(), [](const Share& a, const Share& b) { return a.amount > b.amount; });
-        return out;
-    }
-
-private:
-    std::unordered_map<std::string, std::size_t> at_;
-    std::vector<Share> list_;
-};
-
 }  // namespace
 
 Summary summary_of(RowSpan rows, const FieldMapping& res, std::string_view company) {
@@ -55,7 +35,7 @@ Summary summary_of(RowSpan rows, const FieldMapping& res, std::string_view compa
     out.dir = sellers.size() <= buyers.size() ? &kDirections[0] : &kDirections[1];
     const int c_own = ops::column_of(res, out.dir->own_field), c_other = ops::column_of(res, out.dir->other_field);
 
-    Tally own, party, product, month;
+    ops::Tally own, party, product, month;
     for (std::size_t r : recs) {
         const Row& row = rows[r];
         const double amt = ui::num(ops::field_cell(row, c_amt));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dashboards/generators.hpp"
+#include "dashboards/ops/sheet.hpp"
 
 namespace hj::dash::invoice {
 
@@ -20,10 +21,7 @@ struct Direction {
     const char* amount_word;   // W: "收入" or "采购"
 };
 
-struct Share {
-    std::string name;
-    double amount = 0;
-};
+using Share = ops::Amount;
 
 struct Summary {
     const Direction* dir = nullptr;

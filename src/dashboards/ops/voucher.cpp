@@ -48,17 +48,6 @@ int find_column(const FieldMapping& res, const std::vector<std::string>& heads, 
     return -1;
 }
 
-// Sums by key, keys in first-seen order.
-struct Tally {
-    std::unordered_map<std::string, std::size_t> at;
-    std::vector<Amount> list;
-    void add(const std::string& key, double v) {
-        auto [it, fresh] = at.try_emplace(key, list.size());
-        if (fresh) list.push_back({key, 0});
-        list[it->second].amount += v;
-    }
-};
-
 }  // namespace
 
 std::string subject_class(std::string_view subject) {
@@ -94,7 +83,7 @@ Journal journal_of(RowSpan rows, const FieldMapping& res) {
                            [](const std::string& t) { return text::contains(t, "余额") || t == "方向"; });
 
     std::unordered_map<std::string, std::size_t> voucher_at;
-    Tally classes, preparers;
+    ops::Tally classes, preparers;
     std::map<std::string, double> months;
     std::string date, no, by;
     Cell date_cell;
@@ -130,9 +119,8 @@ Journal journal_of(RowSpan rows, const FieldMapping& res) {
     }
     for (const Voucher& v : j.vouchers)
         if (std::fabs(v.dr - v.cr) > 0.01) j.unbalanced.push_back(v.no);
-    j.classes = std::move(classes.list);
-    std::stable_sort(j.classes.begin(), j.classes.end(), [](const Amount& a, const Amount& b) { return a.amount > b.amount; });
-    j.preparers = std::move(preparers.list);
+    j.classes = classes.ranked();
+    j.preparers = preparers.seen();
     for (const auto& [m, v] : months) j.months.push_back({m, v});
     return j;
 }

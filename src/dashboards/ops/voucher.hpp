@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dashboards/generators.hpp"
+#include "dashboards/ops/sheet.hpp"
 
 namespace hj::dash::voucher {
 
@@ -20,10 +21,7 @@ struct Voucher {
     double dr = 0, cr = 0;
 };
 
-struct Amount {
-    std::string name;
-    double amount = 0;
-};
+using ops::Amount;
 
 struct Journal {
     std::string missing;  // why there is nothing to check; empty when there is

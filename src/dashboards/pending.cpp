@@ -21,12 +21,5 @@ Section pnl::section(RowSpan, const FieldMapping&, std::string_view) { missing("
 Section sales::section(RowSpan, const FieldMapping&, std::string_view, std::optional<RowSpan>) { missing("盈利分析"); }
 Section customer::section(RowSpan, const FieldMapping&, std::string_view) { missing("客户"); }
 Section purchase::section(const PurchaseSheets&, std::string_view, const std::vector<std::string>&) { missing("采购/汇率"); }
-Section ar::section(RowSpan, const FieldMapping&, std::string_view) { missing("应收账龄"); }
-Section inventory::section(RowSpan, const FieldMapping&, std::string_view) { missing("库存表"); }
-Section bank::section(RowSpan, const FieldMapping&, std::string_view) { missing("银行对账单"); }
-Section payroll::section(RowSpan, const FieldMapping&, std::string_view) { missing("工资表"); }
-Section payroll::section_months(const std::vector<GroupSheet>&, std::string_view) { missing("工资表"); }
-Section invoice::section(RowSpan, const FieldMapping&, std::string_view) { missing("发票明细"); }
-Section voucher::section(RowSpan, const FieldMapping&, std::string_view) { missing("凭证序时簿"); }
 
 }  // namespace hj::dash

@@ -19,6 +19,11 @@ namespace {
 
 // A usable run directory is one we made, or a real folder of ours that nobody else can
 // enter; a stranger's folder or a link is never followed.
+bool owned_folder(const fs::path& dir, uid_t uid) {
+    struct stat st {};
+    return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid;
+}
+
 bool claim(const fs::path& dir, uid_t uid) {
     if (::mkdir(dir.c_str(), 0700) == 0) return true;
     if (errno != EEXIST) return false;
@@ -36,13 +41,21 @@ std::optional<fs::path>& current() {
 
 }  // namespace
 
-fs::path prepare_run_dir(const fs::path& base, uid_t uid) {
-    fs::path plain = base / "hengjian";
+fs::path prepare_private_dir(const fs::path& base, const std::string& name, uid_t uid) {
+    fs::path plain = base / name;
     if (claim(plain, uid)) return plain;
-    fs::path own = base / ("hengjian-" + std::to_string(uid));
+    fs::path own = base / (name + "-" + std::to_string(uid));
     if (claim(own, uid)) return own;
     throw Error("无法建立工作目录：" + plain.string() + " 与 " + own.string() + " 都不可用");
 }
+
+std::optional<fs::path> existing_private_dir(const fs::path& base, const std::string& name, uid_t uid) {
+    for (fs::path dir : {base / name, base / (name + "-" + std::to_string(uid))})
+        if (owned_folder(dir, uid)) return dir;
+    return std::nullopt;
+}
+
+fs::path prepare_run_dir(const fs::path& base, uid_t uid) { return prepare_private_dir(base, "hengjian", uid); }
 
 const fs::path& run_dir() {
     auto& dir = current();

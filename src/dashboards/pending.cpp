@@ -16,10 +16,6 @@ std::string kmye::model_mode(RowSpan, std::string_view, std::string_view) { miss
 std::string kmye::build_report(RowSpan, std::string_view, std::string_view) { missing("科目余额表"); }
 Section finstmt::section(const SheetList&, std::string_view) { missing("财务报表"); }
 Section pnl::section(RowSpan, const FieldMapping&, std::string_view) { missing("利润表"); }
-Section bank::section(RowSpan, const FieldMapping&, std::string_view) { missing("银行对账单"); }
-Section payroll::section(RowSpan, const FieldMapping&, std::string_view) { missing("工资表"); }
-Section payroll::section_months(const std::vector<GroupSheet>&, std::string_view) { missing("工资表"); }
-Section invoice::section(RowSpan, const FieldMapping&, std::string_view) { missing("发票明细"); }
 Section voucher::section(RowSpan, const FieldMapping&, std::string_view) { missing("凭证序时簿"); }
 
 }  // namespace hj::dash

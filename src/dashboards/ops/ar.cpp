@@ -119,7 +119,7 @@ std::string body(const Aggregate& ag, std::string_view company) {
     auto first_high = std::find_if(risks.begin(), risks.end(), [](const Risk& r) { return r.lvl == "高危"; });
     if (first_high != risks.end()) {
         const Risk& r = *first_high;
-        std::string t = ops::esc(text::head(r.name, 18)) + " 欠 " + ui::wan(r.bal) + "万，其中超期 " + ui::wan(r.ov) + "万";
+        std::string t = ui::esc(text::head(r.name, 18)) + " 欠 " + ui::wan(r.bal) + "万，其中超期 " + ui::wan(r.ov) + "万";
         if (r.ol) t += "，已超授信";
         if (r.tm != 0) t += "，近一年超期 " + std::to_string(r.tm) + " 次";
         alerts.push_back({"bad", "头号坏账", t + "，建议停货+催收。"});
@@ -130,7 +130,7 @@ std::string body(const Aggregate& ag, std::string_view company) {
     if (!over.empty()) {
         std::vector<std::string> parts;
         for (std::size_t i = 0; i < over.size() && i < 3; ++i)
-            parts.push_back(ops::esc(text::head(over[i]->name, 12)) + "(欠" + ui::wan(over[i]->bal) + ">授信" +
+            parts.push_back(ui::esc(text::head(over[i]->name, 12)) + "(欠" + ui::wan(over[i]->bal) + ">授信" +
                             ui::wan(over[i]->cr) + ")");
         alerts.push_back({"bad", "超授信交易",
                           std::to_string(over.size()) + " 家客户欠款已超过授信额度仍在发货：" + text::join(parts, "、") +
@@ -160,13 +160,13 @@ std::string body(const Aggregate& ag, std::string_view company) {
     std::vector<std::vector<std::string>> table;
     for (std::size_t i = 0; i < risks.size() && i < 30; ++i) {
         const Risk& r = risks[i];
-        table.push_back({ops::esc(text::head(r.name, 22)), ui::wan(r.bal), ui::wan(r.ov), ui::wan(r.o21),
+        table.push_back({ui::esc(text::head(r.name, 22)), ui::wan(r.bal), ui::wan(r.ov), ui::wan(r.o21),
                          ui::wan(r.cr) + (r.ol ? "⚠" : ""), std::to_string(r.tm),
                          std::string("<b style=\"color:") + level_colour(r.lvl) + "\">" + r.lvl + "</b>"});
     }
 
     std::string h;
-    h += ui::title("应收坏账风险", ops::esc(company) + " · " + std::to_string(risks.size()) + " 家客户 · 超期 " +
+    h += ui::title("应收坏账风险", ui::esc(company) + " · " + std::to_string(risks.size()) + " 家客户 · 超期 " +
                                        ui::wan(ag.overdue) + "万");
     h += ui::kpi_row(kpis);
     h += ui::title("应收体检结论 · 老板必看");
@@ -181,7 +181,7 @@ std::string body(const Aggregate& ag, std::string_view company) {
 }  // namespace
 
 std::string build(RowSpan rows, const FieldMapping& res, std::string_view company) {
-    return ui::page("由「" + ops::esc(company) + "」应收账龄本地生成 · 坏账风险视图",
+    return ui::page("由「" + ui::esc(company) + "」应收账龄本地生成 · 坏账风险视图",
                     body(aggregate(rows, res), company));
 }
 

@@ -66,7 +66,7 @@ std::string body(const Stock& s, std::string_view company) {
     std::vector<ui::Alert> alerts;
     if (!s.items.empty()) {
         const Item& top = s.items.front();
-        std::string t = "「" + ops::esc(text::head(top.name, 16)) + "」占用库存 " + ui::wan(top.amt) + "万";
+        std::string t = "「" + ui::esc(text::head(top.name, 16)) + "」占用库存 " + ui::wan(top.amt) + "万";
         if (s.total != 0) t += "，占总库存 " + ops::whole_pct(top.amt, s.total) + "%";
         alerts.push_back({"warn", "占款集中", t + "，注意周转与呆滞。"});
     }
@@ -84,7 +84,7 @@ std::string body(const Stock& s, std::string_view company) {
     std::vector<std::vector<std::string>> rows;
     for (std::size_t i = 0; i < s.items.size() && i < 25; ++i) {
         const Item& it = s.items[i];
-        std::vector<std::string> row{ops::esc(text::head(it.name, 24)), ui::wan(it.amt), ui::fmt(it.qty)};
+        std::vector<std::string> row{ui::esc(text::head(it.name, 24)), ui::wan(it.amt), ui::fmt(it.qty)};
         if (s.aging) {
             row.push_back(ui::wan(it.over60));
             if (it.amt == 0) {
@@ -107,7 +107,7 @@ std::string body(const Stock& s, std::string_view company) {
     }
 
     std::string h;
-    h += ui::title("库存库龄", ops::esc(company) + " · " + std::to_string(s.items.size()) + " 个品类 · 占款 " +
+    h += ui::title("库存库龄", ui::esc(company) + " · " + std::to_string(s.items.size()) + " 个品类 · 占款 " +
                                    ui::wan(s.total) + "万");
     h += ui::kpi_row(kpis);
     h += ui::title("库存体检结论 · 老板必看");
@@ -122,7 +122,7 @@ std::string body(const Stock& s, std::string_view company) {
 }  // namespace
 
 std::string build(RowSpan rows, const FieldMapping& res, std::string_view company) {
-    return ui::page("由「" + ops::esc(company) + "」库存表本地生成 · 库存库龄视图", body(stock_of(rows, res), company));
+    return ui::page("由「" + ui::esc(company) + "」库存表本地生成 · 库存库龄视图", body(stock_of(rows, res), company));
 }
 
 Section section(RowSpan rows, const FieldMapping& res, std::string_view company) {

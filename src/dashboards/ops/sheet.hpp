@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/value.hpp"
-#include "dashboards/ui.hpp"
 #include "intake/adapters.hpp"
 
 namespace hj::dash::ops {
@@ -30,9 +29,6 @@ std::vector<std::size_t> record_rows(std::span<const Row> rows, const intake::Fi
 
 // The trimmed texts of one row (empty when the index lies outside the rows).
 std::vector<std::string> header_texts(std::span<const Row> rows, std::size_t index);
-
-// Escaped client text (a std::string would be ambiguous between the text and the cell form).
-inline std::string esc(std::string_view s) { return ui::esc(s); }
 
 // part ÷ whole × 100 as a whole number, halves to even ("0" when whole is 0).
 std::string whole_pct(double part, double whole);

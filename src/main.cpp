@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "dashboards/ledger/kmye.hpp"
 #include "platform/allocator.hpp"
 #include "shell/app.hpp"
 #include "shell/cli.hpp"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
         if (flag == "--inspect") return hj::cli::inspect(rest);
         if (flag == "--render") return hj::cli::render(rest);
         if (flag == "--run") return hj::cli::run(rest);
+        if (flag == "--kmye") return hj::dash::kmye::kmye_cli(rest);
     }
     return hj::shell::start(args, []() -> std::unique_ptr<hj::platform::Host> {
 #if HJ_WITH_GUI

@@ -13,9 +13,6 @@ namespace {
 Section overview::section(const Choices&, const PurchaseSheets&, std::string_view) { missing("总览"); }
 std::vector<ui::Kpi> overview::metrics(const Choices&, const PurchaseSheets&) { missing("总览指标"); }
 Section cashflow::section(const Choices&, std::string_view, const TypeGroups*) { missing("现金流预测"); }
-Section kmye::section(RowSpan, std::string_view, std::string_view) { missing("利润与资金"); }
-std::string kmye::model_mode(RowSpan, std::string_view, std::string_view) { missing("科目余额表"); }
-std::string kmye::build_report(RowSpan, std::string_view, std::string_view) { missing("科目余额表"); }
 Section finstmt::section(const SheetList&, std::string_view) { missing("财务报表"); }
 Section pnl::section(RowSpan, const FieldMapping&, std::string_view) { missing("利润表"); }
 Section sales::section(RowSpan, const FieldMapping&, std::string_view, std::optional<RowSpan>) { missing("盈利分析"); }

@@ -13,8 +13,6 @@ namespace {
 Section overview::section(const Choices&, const PurchaseSheets&, std::string_view) { missing("总览"); }
 std::vector<ui::Kpi> overview::metrics(const Choices&, const PurchaseSheets&) { missing("总览指标"); }
 Section cashflow::section(const Choices&, std::string_view, const TypeGroups*) { missing("现金流预测"); }
-Section sales::section(RowSpan, const FieldMapping&, std::string_view, std::optional<RowSpan>) { missing("盈利分析"); }
-Section customer::section(RowSpan, const FieldMapping&, std::string_view) { missing("客户"); }
 Section purchase::section(const PurchaseSheets&, std::string_view, const std::vector<std::string>&) { missing("采购/汇率"); }
 Section ar::section(RowSpan, const FieldMapping&, std::string_view) { missing("应收账龄"); }
 Section inventory::section(RowSpan, const FieldMapping&, std::string_view) { missing("库存表"); }

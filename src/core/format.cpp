@@ -25,6 +25,13 @@ std::string to_text(double x, std::chars_format f, int digits) {
     return std::string(big.data(), r.ptr);
 }
 
+std::optional<double> json_number(const Json& v) {
+    if (v.is_number()) return v.get<double>();
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::string grouped(double x, int digits) {
     std::string s = fixed(x, digits);
     if (!std::isfinite(x)) return s;
@@ -40,13 +47,6 @@ std::string grouped(double x, int digits) {
     out += s.substr(int_end);
     return out;
 }
-
-std::optional<double> json_number(const Json& v) {
-    if (v.is_number()) return v.get<double>();
-    return std::nullopt;
-}
-
-}  // namespace
 
 std::string fixed(double x, int digits) { return to_text(x, std::chars_format::fixed, digits < 0 ? 0 : digits); }
 

@@ -53,6 +53,8 @@ std::string pct(const Json& v, int digits = 2);
 // to even, "-" kept on a negative value that rounds to zero; non-finite gives "nan",
 // "inf" or "-inf". Independent of the process locale.
 std::string fixed(double x, int digits);
+// x with `digits` decimals (as `fixed`) and "," grouping of the whole part.
+std::string grouped(double x, int digits);
 // At most six significant digits without trailing zeros: 5 -> "5", 2.5 -> "2.5".
 std::string general6(double x);
 

@@ -19,20 +19,25 @@ namespace hj::dash::ui {
 // Text with & < > " ' replaced by character references; a cell by its text form.
 std::string esc(std::string_view s);
 std::string esc(const Cell& v);
+std::string esc(const char* s);         // these two keep a literal or a std::string from
+std::string esc(const std::string& s);  // being ambiguous between the two above
 
 // A number from a cell: numbers unchanged; text with separators, currency signs,
 // accounting parentheses, full-width digits and a trailing 千/万/亿 read leniently; 0 when
 // it cannot be read.
 double num(const Cell& v);
 double num(std::string_view text);
+double num(const char* text);
+double num(const std::string& text);
 
 // "YYYY-MM" of a date, a 1900-system serial, or a text such as 2024年3月 / 2024-03-05 /
-// 20240305; none otherwise.
+// 20240305; none otherwise (also for a month outside 1–12).
 std::optional<std::string> month(const Cell& v);
 
 // Ten-thousands with separators and one decimal: 123456789 gives "12,345.7".
 std::string wan(double yuan);
-// Separators and one decimal; a non-number cell as its text.
+// Separators and one decimal; a non-number cell as its escaped text (client text must not
+// become mark-up).
 std::string fmt(double v);
 std::string fmt(const Cell& v);
 // Rounded half to even to a whole number, with separators.

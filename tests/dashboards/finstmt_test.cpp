@@ -91,12 +91,15 @@ TEST(Finstmt, ConclusionsAndTheirBoundaries) {
          {"good:利润与现金同向"}},
         {"profit, no cash-flow statement", {flat("利润表", {{"净利润", 1}})}, {}},
         {"loss", {flat("利润表", {{"净利润", -5}})}, {"bad:本期亏损"}},
-        {"current ratio 0.90", {balance_sheet({{"流动资产合计", 900000}}, {{"流动负债合计", 1000000}})},
+        {"current ratio 0.90", {balance_sheet({{"流动资产合计", 900000}, {"资产总计", 1e7}}, {{"流动负债合计", 1e6}, {"负债合计", 1e6}})},
          {"bad:短期还债有压力"}},
-        {"current ratio 1.00", {balance_sheet({{"流动资产合计", 1000000}}, {{"流动负债合计", 1000000}})},
+        {"current ratio 1.00", {balance_sheet({{"流动资产合计", 1e6}, {"资产总计", 1e7}}, {{"流动负债合计", 1e6}, {"负债合计", 1e6}})},
          {"warn:短期偿债偏紧"}},
-        {"current ratio 1.50", {balance_sheet({{"流动资产合计", 1500000}}, {{"流动负债合计", 1000000}})},
+        {"current ratio 1.50", {balance_sheet({{"流动资产合计", 1.5e6}, {"资产总计", 1e7}}, {{"流动负债合计", 1e6}, {"负债合计", 1e6}})},
          {"good:短期偿债安全"}},
+        {"totals found inside 流动资产合计 / 流动负债合计",
+         {balance_sheet({{"流动资产合计", 900000}}, {{"流动负债合计", 1000000}})},
+         {"bad:短期还债有压力", "bad:负债率偏高"}},
         {"debt ratio exactly 0.7", {balance_sheet({{"资产总计", 100}}, {{"负债合计", 70}})}, {"warn:负债率中等偏高"}},
         {"debt ratio 0.71", {balance_sheet({{"资产总计", 100}}, {{"负债合计", 71}})}, {"bad:负债率偏高"}},
         {"debt ratio exactly 0.5", {balance_sheet({{"资产总计", 100}}, {{"负债合计", 50}})}, {}},
@@ -145,7 +148,8 @@ TEST(Finstmt, BodyTablesSortByAmountAndEscapeNames) {
     const std::string html = body(h, "某<公司>");
     EXPECT_NE(html.find("某&lt;公司&gt; · 已读取：资产负债表 · 金额单位万元"), std::string::npos);
     EXPECT_NE(html.find("共 2 个有余额科目，按金额排序"), std::string::npos);
-    EXPECT_LT(html.find("存货&lt;A&gt;"), html.find("货币资金"));
+    const std::size_t table = html.find("共 2 个");
+    EXPECT_LT(html.find("存货&lt;A&gt;", table), html.find("货币资金", table));
     EXPECT_EQ(html.find("存货<A>"), std::string::npos);
 }
 

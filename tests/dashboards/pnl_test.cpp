@@ -47,7 +47,7 @@ TEST(Pnl, LinesAsJson) {
     Statement s = compute(r, sales_mapping(r));
     EXPECT_DOUBLE_EQ(s.vat, 0.0);
     const std::string j = lines_json(s.lines);
-    EXPECT_EQ(j.substr(0, 79), R"([{"k":"rev","label":"一、营业收入","type":"data","val":1.0,"note":"逐笔销售金额合计"})");
+    EXPECT_EQ(j.rfind(R"([{"k":"rev","label":"一、营业收入","type":"data","val":1.0,"note":"逐笔销售金额合计"})", 0), 0u);
     EXPECT_NE(j.find(R"({"k":"op","label":"三、营业利润","type":"calc"})"), std::string::npos);
     EXPECT_NE(j.find(R"({"k":"noe_in","label":"加：营业外收入","type":"input","val":0.0})"), std::string::npos);
     EXPECT_NE(j.find(R"("label":"　　管理费用—工资/租金/折旧/办公","type":"input","val":0.0,"note":"数据缺失，请填入")"),

@@ -12,7 +12,6 @@ namespace {
 
 Section overview::section(const Choices&, const PurchaseSheets&, std::string_view) { missing("总览"); }
 std::vector<ui::Kpi> overview::metrics(const Choices&, const PurchaseSheets&) { missing("总览指标"); }
-Section cashflow::section(const Choices&, std::string_view, const TypeGroups*) { missing("现金流预测"); }
 Section invoice::section(RowSpan, const FieldMapping&, std::string_view) { missing("发票明细"); }
 Section voucher::section(RowSpan, const FieldMapping&, std::string_view) { missing("凭证序时簿"); }
 

@@ -104,7 +104,8 @@ std::string stacked_rows(const std::vector<StackRow>& rows);
 std::string gauge(double percent, std::string_view text);
 std::string note(std::string_view text);  // text is mark-up
 
-// Whole pages. Tabs are (label, body mark-up); the subtitle is mark-up.
+// Whole pages. Tabs are (label, body mark-up) with the label plain text (escaped here);
+// the subtitle is mark-up.
 std::string page_tabs(std::string_view subtitle, const std::vector<std::pair<std::string, std::string>>& tabs);
 std::string page(std::string_view subtitle, std::string_view body);
 // The page with the floating home bar before its last </body>; unchanged when empty or

@@ -112,7 +112,9 @@ std::string combo(const std::vector<MonthPoint>& months) {
         double ry = base - rate / rate_scale * plot_h;
         line += (i ? " " : "") + d1(cx) + "," + d1(ry);
         dots += "<circle cx=\"" + d1(cx) + "\" cy=\"" + d1(ry) + "\" r=\"3.5\" fill=\"var(--bad)\"/><text x=\"" + d1(cx) +
-                "\" y=\"" + d1(ry - 8) + "\" text-anchor=\"middle\" font-size=\"10\" fill=\"var(--bad)\">" +
+                "\" y=\"" + d1(ry - 8) +
+                "\" text-anchor=\"middle\" font-size=\"10\" fill=\"var(--bad)\" stroke=\"var(--card)\" stroke-width=\"3\" "
+                "paint-order=\"stroke\">" +
                 fixed(m.rate * 100, 1) + "%</text>";
     }
     h += "<polyline points=\"" + line + "\" fill=\"none\" stroke=\"var(--bad)\" stroke-width=\"2.5\"/>" + dots;

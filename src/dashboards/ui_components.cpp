@@ -108,19 +108,32 @@ std::string table(const std::vector<Column>& columns, const std::vector<std::vec
     std::size_t size = 128;
     for (const auto& r : rows)
         for (const auto& c : r) size += c.size() + 24;
+    // A column whose every filled cell is a figure has its header right-aligned over them.
+    std::vector<char> figure(columns.size(), 0), filled(columns.size(), 0);
+    std::vector<std::vector<char>> numeric(rows.size());
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        numeric[k].resize(rows[k].size());
+        for (std::size_t i = 1; i < rows[k].size(); ++i) {
+            numeric[k][i] = looks_numeric(rows[k][i]);
+            if (i >= columns.size() || rows[k][i].empty()) continue;
+            figure[i] = (filled[i] ? figure[i] : 1) && numeric[k][i];
+            filled[i] = 1;
+        }
+    }
     std::string h;
     h.reserve(size);
     h += "<div class=\"tbl-wrap\"><table><thead><tr>";
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        h += columns[i].sortable ? "<th data-i=\"" : "<th class=\"na\" data-i=\"";
-        h += std::to_string(i) + "\">" + columns[i].name + "</th>";
+        const char* cls = columns[i].sortable ? (figure[i] ? " class=\"num\"" : "")
+                                               : (figure[i] ? " class=\"na num\"" : " class=\"na\"");
+        h += std::string("<th") + cls + " data-i=\"" + std::to_string(i) + "\">" + columns[i].name + "</th>";
     }
     h += "</tr></thead><tbody>";
-    for (const auto& r : rows) {
+    for (std::size_t k = 0; k < rows.size(); ++k) {
         h += "<tr>";
-        for (std::size_t i = 0; i < r.size(); ++i) {
-            h += i > 0 && looks_numeric(r[i]) ? "<td class=\"num\">" : "<td>";
-            h += r[i];
+        for (std::size_t i = 0; i < rows[k].size(); ++i) {
+            h += numeric[k][i] ? "<td class=\"num\">" : "<td>";
+            h += rows[k][i];
             h += "</td>";
         }
         h += "</tr>";

@@ -5,16 +5,12 @@
 #include <regex>
 
 #include "dashboards/ui.hpp"
+#include "ui_test_util.hpp"
 
 namespace ui = hj::dash::ui;
+using hj::dash::test::count;
 
 namespace {
-
-std::size_t count(const std::string& hay, const std::string& needle) {
-    std::size_t n = 0;
-    for (auto p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + needle.size())) ++n;
-    return n;
-}
 
 std::vector<std::string> all(const std::string& hay, const std::string& pattern) {
     std::vector<std::string> out;
@@ -40,6 +36,11 @@ TEST(UiComponents, GoldenMarkup) {
               "<div class=\"tbl-wrap\"><table><thead><tr><th data-i=\"0\">客户</th><th class=\"na\" data-i=\"1\">备注</th>"
               "</tr></thead><tbody><tr><td>甲</td><td class=\"num\">1,200.0</td></tr><tr><td>乙</td><td><b>x</b></td>"
               "</tr></tbody></table></div>");
+    // A column of figures (blanks aside) has its header over the right-aligned figures.
+    EXPECT_EQ(ui::table({"项", {"金额", false}, "率"}, {{"a", "1.0", "5%"}, {"b", "", "—"}}),
+              "<div class=\"tbl-wrap\"><table><thead><tr><th data-i=\"0\">项</th><th class=\"na num\" data-i=\"1\">金额</th>"
+              "<th data-i=\"2\">率</th></tr></thead><tbody><tr><td>a</td><td class=\"num\">1.0</td><td class=\"num\">5%</td>"
+              "</tr><tr><td>b</td><td></td><td>—</td></tr></tbody></table></div>");
     EXPECT_EQ(ui::note("数据来自<b>银行</b>"), "<div class=\"note\">数据来自<b>银行</b></div>");
     EXPECT_EQ(ui::gauge(140, "已用 140%"),
               "<div class=\"card\"><div class=\"gauge\"><div class=\"gfill\" style=\"width:100.0%\"></div>"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "dashboards/ledger/kmye.hpp"
 #include "platform/allocator.hpp"
 #include "shell/app.hpp"
 #include "shell/cli.hpp"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
         if (flag == "--inspect") return hj::cli::inspect(rest);
         if (flag == "--render") return hj::cli::render(rest);
         if (flag == "--run") return hj::cli::run(rest);
+        if (flag == "--kmye") return hj::dash::kmye::kmye_cli(rest);
         if (flag == "--analyze") return hj::cli::analyze(rest);
         if (flag == "--precheck") return hj::cli::precheck(rest);
         if (flag == "--purge-reports") return hj::cli::purge_reports(rest);

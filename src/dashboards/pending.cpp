@@ -7,14 +7,7 @@
 namespace hj::dash {
 
 namespace {
-[[noreturn]] void missing(const char* what) { throw Error(std::string("此版本尚未提供：") + what); }
+[[noreturn, maybe_unused]] void missing(const char* what) { throw Error(std::string("此版本尚未提供：") + what); }
 }  // namespace
-
-Section cashflow::section(const Choices&, std::string_view, const TypeGroups*) { missing("现金流预测"); }
-Section kmye::section(RowSpan, std::string_view, std::string_view) { missing("利润与资金"); }
-std::string kmye::model_mode(RowSpan, std::string_view, std::string_view) { missing("科目余额表"); }
-std::string kmye::build_report(RowSpan, std::string_view, std::string_view) { missing("科目余额表"); }
-Section finstmt::section(const SheetList&, std::string_view) { missing("财务报表"); }
-Section pnl::section(RowSpan, const FieldMapping&, std::string_view) { missing("利润表"); }
 
 }  // namespace hj::dash

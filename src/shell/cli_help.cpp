@@ -33,6 +33,7 @@ std::string help_text() {
            "  hengjian --run [--case 案卷.json] [--out 目录] 文件...  装载数据、算底稿、做回归，结果以 JSON 输出\n"
            "  hengjian --dump 文件                            按读取器所见列出每个工作表的单元格（JSON）\n"
            "  hengjian --inspect 文件...                      逐个工作表显示识别结果和没认出的原因\n"
+           "  hengjian --kmye 科目余额表文件                  科目余额表的单页报告，写在文件旁边\n"
            "  hengjian --analyze [--out 目录] 文件...          生成经营看板（策览），最后一行是报告路径（JSON）\n"
            "  hengjian --precheck 文件...                     导入前体检：格式、表数、行数、能否分析（JSON）\n"
            "  hengjian --purge-reports [天数]                 删除临时报告目录里超过天数（默认 7）的旧报告\n"

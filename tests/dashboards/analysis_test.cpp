@@ -2,11 +2,14 @@
 // purchase sheets, the notes), the pages it writes without generators, and hostile names.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "analysis_fixtures.hpp"
 #include "dashboards/analysis/analysis.hpp"
 #include "dashboards/analysis/names.hpp"
 #include "dashboards/analysis/plan.hpp"
 #include "dashboards/analysis/recognition_page.hpp"
+#include "dashboards/analysis/report_files.hpp"
 
 namespace {
 
@@ -162,6 +165,58 @@ TEST_F(TempDirTest, SeveralFilesPrefixTheirSheetsAndSayWhatWasRead) {
     EXPECT_TRUE(log.has("已读 x.xls（1 个表）"));
     EXPECT_TRUE(log.has("共 2 个文件、2 张表，开始判型…"));
     EXPECT_TRUE(log.has("未能识别 1 张表：y·表1")) << testing::PrintToString(log.lines);
+}
+
+// The pages below need at least one working generator; the bank statement's tabs serve.
+TEST_F(TempDirTest, FilesOfTwoCompaniesOpenWithTheRedWarningAndHostileNamesStayText) {
+    const std::vector<std::vector<std::string>> bank = {{"交易日期", "摘要", "收入金额", "支出金额", "余额", "对方户名"},
+                                                        {"2024-01-02", "货款", "100", "0", "900", "&lt;b&gt;甲"},
+                                                        {"2024-01-05", "房租", "0", "50", "850", "乙"}};
+    spit(work / "甲有限公司_流水.xls", html_table(bank));
+    std::string two = html_table(bank);
+    two.insert(two.find("</body>"), "<table><tr><td>&lt;img src=x&gt;</td></tr><tr><td>1</td></tr></table>");
+    spit(work / "乙有限公司_流水.xls", two);
+    Logged log;
+    auto r = dash::analyze_many({work / "甲有限公司_流水.xls", work / "乙有限公司_流水.xls"}, log.fn());
+    ASSERT_TRUE(r.report) << testing::PrintToString(log.lines);
+    EXPECT_EQ(r.report->parent_path(), work);
+    EXPECT_EQ(r.report->filename(), "策览_甲有限公司_流水.html");
+    EXPECT_EQ(*r.label, "银行对账单");
+    std::string page = slurp(*r.report);
+    std::size_t first_tab = page.find("<section");
+    std::size_t warning = page.find("alert bad\"><b>这些文件像是不同公司的");
+    ASSERT_NE(warning, std::string::npos);
+    EXPECT_LT(first_tab, warning);
+    EXPECT_EQ(page.find("<section", first_tab + 1) > warning, true) << "the warning opens the first tab";
+    EXPECT_NE(page.find("有 1 张表没用上"), std::string::npos);
+    EXPECT_EQ(page.find("<img src=x"), std::string::npos);
+    EXPECT_EQ(page.find("<b>甲"), std::string::npos);
+    EXPECT_TRUE(log.has("银行对账单：2 张表合并分析"));
+
+    Json summary = Json::parse(slurp(dash::summary_path(*r.report)));
+    std::vector<std::string> keys;
+    for (const auto& [k, v] : summary.items()) keys.push_back(k);
+    EXPECT_EQ(keys, (std::vector<std::string>{"report", "company", "tabs", "types", "unused", "kpi", "at"}));
+    EXPECT_EQ(summary["report"], r.report->string());
+    EXPECT_EQ(summary["types"], Json::array({"银行对账单"}));
+    EXPECT_EQ(summary["unused"], Json::array({"乙有限公司_流水·表2"}));
+    EXPECT_TRUE(std::regex_match(summary["at"].get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d)")));
+}
+
+TEST_F(TempDirTest, CompanyNameNeverSteersWhereTheReportGoes) {
+    dash::SheetListSource src;
+    src.list = {{"流水", bank_rows(3)}};
+    src.company_name = "../../x/上海XX/分公司\"<b>";
+    src.folder = work;
+    src.label_text = "库";
+    Logged log;
+    auto r = dash::analyze_source(src, log.fn());
+    ASSERT_TRUE(r.report);
+    EXPECT_EQ(r.report->parent_path(), work);
+    EXPECT_EQ(r.report->filename(), "策览__.._x_上海XX_分.html");
+    EXPECT_TRUE(log.has("读取数据（本地，不出本机）…"));
+    std::string page = slurp(*r.report);
+    EXPECT_NE(page.find("由「../../x/上海XX/分公司b」"), std::string::npos) << "quote and brackets dropped";
 }
 
 }  // namespace

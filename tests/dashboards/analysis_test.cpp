@@ -219,4 +219,18 @@ TEST_F(TempDirTest, CompanyNameNeverSteersWhereTheReportGoes) {
     EXPECT_NE(page.find("由「../../x/上海XX/分公司b」"), std::string::npos) << "quote and brackets dropped";
 }
 
+TEST_F(TempDirTest, APartialTrialBalanceAloneMakesNoAccountBalanceTab) {
+    // Only fixed assets and capital: nothing for profit or working capital.
+    Rows tb{{T("科目编码"), T("科目名称"), T("期初余额"), T("本期借方"), T("本期贷方"), T("期末余额")},
+            {T("1601"), T("固定资产"), N(500000), N(0), N(0), N(500000)},
+            {T("4001"), T("实收资本"), N(500000), N(0), N(0), N(500000)}};
+    Logged log;
+    auto r = dash::analyze_sheets({{"科目余额表", tb}}, "丙厂", work, "科目余额表_丙厂.xlsx", log.fn());
+    ASSERT_TRUE(r.report) << testing::PrintToString(log.lines);
+    EXPECT_EQ(r.report->filename(), "策览_丙厂.html");
+    EXPECT_EQ(*r.label, "科目余额表");
+    Json summary = Json::parse(slurp(dash::summary_path(*r.report)));
+    EXPECT_EQ(summary["tabs"], Json::array({"现金流预测"})) << testing::PrintToString(log.lines);
+}
+
 }  // namespace

@@ -1,11 +1,7 @@
 #include "platform/host.hpp"
 
-#include <gio/gio.h>
-
 #include <cstdlib>
 #include <system_error>
-
-#include "core/error.hpp"
 
 namespace hj::platform {
 
@@ -18,20 +14,6 @@ fs::path temp_dir() {
         if (p.is_absolute() && fs::is_directory(p, ec)) return p;
     }
     return "/tmp";
-}
-
-void show_folder(const fs::path& folder) {
-    GFile* file = g_file_new_for_path(folder.c_str());
-    char* uri = g_file_get_uri(file);
-    g_object_unref(file);
-    GError* err = nullptr;
-    gboolean ok = g_app_info_launch_default_for_uri(uri, nullptr, &err);
-    g_free(uri);
-    if (!ok) {
-        std::string msg = err ? err->message : "";
-        if (err) g_error_free(err);
-        throw Error("无法在文件管理器中打开 " + folder.string() + (msg.empty() ? "" : "：" + msg));
-    }
 }
 
 namespace {

@@ -1,7 +1,7 @@
 // The seam between the program and the desktop it runs on: the one window with its
 // embedded web view, the file dialogs, the file manager and the temporary-files folder.
-// The window backend (src/platform/gtk) implements Host; HeadlessHost serves tests and
-// runs without a window.
+// The window backend (src/platform/gtk, built as the loadable window module, see
+// window_module.hpp) implements Host; HeadlessHost serves tests and runs without a window.
 #pragma once
 
 #include <chrono>
@@ -61,16 +61,13 @@ struct RuntimeProbe {
     bool display = false;
     bool toolkit_ready = false;
 };
-// The probe of this build: the window backend installs its own; without one the answer
-// is that no web view library is in the build.
+// The probe of this build: the program installs one that loads the window module;
+// without one the answer is that no web view library is in the build.
 RuntimeProbe probe_runtime();
 void set_runtime_probe(std::function<RuntimeProbe()> probe);
 
 // The system's temporary-files folder: $TMPDIR when it names a folder, else /tmp.
 std::filesystem::path temp_dir();
-
-// Asks the desktop to show a folder, handing it over as a file URI (no shell involved).
-void show_folder(const std::filesystem::path& folder);
 
 // A host without a window: it records what it is asked and answers dialogs from preset
 // answers (an empty answer is a cancel).

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/error.hpp"
+#include "platform/host.hpp"
 #include "shell/crash_log.hpp"
 #include "shell/version.hpp"
 
@@ -50,9 +51,15 @@ std::string report_fatal(const std::exception_ptr& failure, unblock::ZoneSeam& s
         try {
             log_path = crash_log_path().string();
         } catch (...) {
-            log_path = "crash.log";
+            // No run folder could be had: name where the log would have been.
+            log_path = (platform::temp_dir() / "hengjian" / "crash.log").string();
         }
         text = fatal_message(fatal_body(failure_line(failure), unblock::netfx_release(seam)), log_path);
+        // Also on standard error: without a display the box cannot be shown, and a
+        // start from a terminal should not end without a word.
+        std::string line = text + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
         seam.message_box(text, "衡鉴 启动失败");
     } catch (...) {
     }

@@ -9,6 +9,7 @@
 #include "workbench/case.hpp"
 #include "workbench/components.hpp"
 #include "workbench/data_panels.hpp"
+#include "workbench/markup.hpp"
 #include "workbench/members.hpp"
 #include "workbench/page_shell.hpp"
 
@@ -143,9 +144,9 @@ std::string lane(const Json& p, bool gate_ok) {
     h += "<div class=\"lmeta\">" + esc(opt(p, "days")) + " · " + esc(opt(p, "persondays")) + " 人天</div><ul class=\"ltasks\">";
     const Json& tasks = opt(p, "tasks");
     if (tasks.is_array())
-        for (const Json& t : tasks) h += "<li>" + (t.is_string() ? t.get<std::string>() : esc(t)) + "</li>";
+        for (const Json& t : tasks) h += "<li>" + (t.is_string() ? sanitize_markup(t.get<std::string>()) : esc(t)) + "</li>";
     const Json& gate = opt(p, "gate");
-    return h + "</ul>" + gate_light(gate_ok, gate.is_string() ? gate.get<std::string>() : esc(gate)) + "</div>";
+    return h + "</ul>" + gate_light(gate_ok, gate.is_string() ? sanitize_markup(gate.get<std::string>()) : esc(gate)) + "</div>";
 }
 
 std::string findings_card(const Json& c, const FlowCounts& n) {

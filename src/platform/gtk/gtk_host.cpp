@@ -1,15 +1,17 @@
-#include "platform/gtk/gtk_host.hpp"
-
+// The window backend, built as the loadable window module: one GTK window holding a
+// WebKit web view locked to the run directory, the page-side bridge `window.hjBridge`
+// for the top frame only, GTK file dialogs and the error box of a failed start.
+#include <gio/gio.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cctype>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
-#include "core/error.hpp"
-#include "shell/unblock.hpp"
+#include "platform/window_module.hpp"
 
 namespace hj::platform::gtk {
 
@@ -17,25 +19,62 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The page side of the bridge, injected at document start into the top frame of every
-// page. Each document draws its own nonce; an answer that does not carry it belongs to
-// a page that has been replaced and is refused.
-const char* kBridgeScript = R"JS((function () {
-  if (window.hjBridge) return;
+// The page side of the bridge, in two halves injected at document start into the top
+// frame only. The channel to the program exists in an isolated script world alone, so no
+// script of a page or of any frame inside it can post to it directly; the isolated half
+// hands the top page one end of a message channel, and the page half builds
+// `window.hjBridge` on it. Each document draws its own nonce; an answer that does not
+// carry it belongs to a page that has been replaced and is refused.
+const char* kWorld = "hj";
+
+const char* kWorldScript = R"JS((function () {
   var h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.hj;
-  if (!h) return;
+  if (!h || window !== window.top) return;
   var post = h.postMessage.bind(h);
   var bytes = new Uint8Array(16);
   crypto.getRandomValues(bytes);
   var nonce = Array.prototype.map.call(bytes, function (b) { return (b + 256).toString(16).slice(1); }).join('');
+  var ch = new MessageChannel();
+  ch.port1.onmessage = function (e) {
+    var m = e.data || {};
+    if (typeof m.op !== 'string' || !Array.isArray(m.args)) return;
+    post(JSON.stringify({op: m.op, args: m.args, nonce: nonce})).then(function (text) {
+      var r = JSON.parse(text);
+      if (!r || r.nonce !== nonce) throw new Error('应答不属于本页');
+      ch.port1.postMessage({id: m.id, ok: true, result: r.result});
+    }).catch(function (err) {
+      ch.port1.postMessage({id: m.id, ok: false, msg: String(err && err.message || err)});
+    });
+  };
+  window.postMessage('hj-bridge-port', '*', [ch.port2]);
+})();)JS";
+
+const char* kPageScript = R"JS((function () {
+  if (window !== window.top || window.hjBridge) return;
+  var port = null, waiting = [], next = 1, pending = {};
+  function send(msg) { if (port) port.postMessage(msg); else waiting.push(msg); }
+  function take(e) {
+    if (port || e.source !== window || e.data !== 'hj-bridge-port' || !e.ports || e.ports.length !== 1) return;
+    e.stopImmediatePropagation();
+    window.removeEventListener('message', take, true);
+    port = e.ports[0];
+    port.onmessage = function (r) {
+      var d = r.data || {}, p = pending[d.id];
+      if (!p) return;
+      delete pending[d.id];
+      if (d.ok) p.resolve(d.result); else p.reject(new Error(d.msg));
+    };
+    waiting.splice(0).forEach(function (m) { port.postMessage(m); });
+  }
+  window.addEventListener('message', take, true);
   var bridge = {};
   @OPS@.forEach(function (op) {
     bridge[op] = function () {
-      var msg = JSON.stringify({op: op, args: Array.prototype.slice.call(arguments), nonce: nonce});
-      return post(msg).then(function (text) {
-        var r = JSON.parse(text);
-        if (!r || r.nonce !== nonce) throw new Error('应答不属于本页');
-        return r.result;
+      var args = Array.prototype.slice.call(arguments);
+      return new Promise(function (resolve, reject) {
+        var id = next++;
+        pending[id] = {resolve: resolve, reject: reject};
+        send({id: id, op: op, args: JSON.parse(JSON.stringify(args))});
       });
     };
   });
@@ -70,6 +109,35 @@ std::string replace(std::string s, const std::string& from, const std::string& t
     return s;
 }
 
+// Failures leave the module as standard exceptions: the module is self-contained and
+// resolves nothing from the program that loads it.
+using Failure = std::runtime_error;
+
+std::string message_of(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        return x.what();
+    } catch (...) {
+        return "";
+    }
+}
+
+// Shows a folder in the file manager, handed over as a file URI (no shell involved).
+void show_folder(const fs::path& folder) {
+    GFile* file = g_file_new_for_path(folder.c_str());
+    char* uri = g_file_get_uri(file);
+    g_object_unref(file);
+    GError* err = nullptr;
+    gboolean ok = g_app_info_launch_default_for_uri(uri, nullptr, &err);
+    g_free(uri);
+    if (!ok) {
+        std::string msg = err ? err->message : "";
+        if (err) g_error_free(err);
+        throw Failure("无法在文件管理器中打开 " + folder.string() + (msg.empty() ? "" : "：" + msg));
+    }
+}
+
 class GtkHost final : public Host {
 public:
     ~GtkHost() override {
@@ -87,12 +155,10 @@ public:
         ucm_ = webkit_user_content_manager_new();
         // The signal first, then the channel: a message may arrive as soon as it exists.
         g_signal_connect(ucm_, "script-message-with-reply-received::hj", G_CALLBACK(on_message), this);
-        webkit_user_content_manager_register_script_message_handler_with_reply(ucm_, "hj", nullptr);
-        std::string script = replace(kBridgeScript, "@OPS@", Json(spec.operations).dump());
-        WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(ucm_, us);
-        webkit_user_script_unref(us);
+        webkit_user_content_manager_register_script_message_handler_with_reply(ucm_, "hj", kWorld);
+        std::string page = replace(kPageScript, "@OPS@", Json(spec.operations).dump());
+        add_script(page.c_str(), nullptr);
+        add_script(kWorldScript, kWorld);
 
         WebKitSettings* settings = webkit_settings_new_with_settings(
             "enable-webgl", FALSE, "enable-webaudio", FALSE, "enable-media", FALSE, "enable-media-stream", FALSE,
@@ -129,9 +195,9 @@ public:
     }
 
     void run() override {
-        if (!window_) throw Error("窗口尚未建立");
+        if (!window_) throw Failure("窗口尚未建立");
         gtk_main();
-        if (!filter_error_.empty()) throw Error(filter_error_);
+        if (!filter_error_.empty()) throw Failure(filter_error_);
     }
 
     void load_url(const std::string& url) override {
@@ -198,13 +264,23 @@ private:
     struct DialogGuard {
         GtkHost& host;
         explicit DialogGuard(GtkHost& h) : host(h) {
-            if (host.dialog_open_) throw Error("已有一个文件对话框打开，请先关闭它");
+            if (host.dialog_open_) throw Failure("已有一个文件对话框打开，请先关闭它");
             host.dialog_open_ = true;
         }
         ~DialogGuard() { host.dialog_open_ = false; }
         DialogGuard(const DialogGuard&) = delete;
         DialogGuard& operator=(const DialogGuard&) = delete;
     };
+
+    void add_script(const char* source, const char* world) {
+        WebKitUserScript* us =
+            world ? webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr)
+                  : webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(ucm_, us);
+        webkit_user_script_unref(us);
+    }
 
     // A file inside the run directory (fragment and query ignored).
     bool inside_root(const char* uri) const {
@@ -227,6 +303,9 @@ private:
     // compile, which ends the start: a window without it is not shown).
     void add_net_filter() {
         fs::path store_dir = root_ / "filters";
+        // The store writes into that folder: a link planted in its place goes, never followed.
+        std::error_code ec;
+        if (fs::is_symlink(store_dir, ec)) fs::remove(store_dir, ec);
         WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(store_dir.c_str());
         GBytes* src = g_bytes_new_static(kNetFilter, std::string(kNetFilter).size());
         webkit_user_content_filter_store_save(store, "hj-no-network", src, nullptr, on_filter_saved, this);
@@ -264,18 +343,18 @@ private:
         std::string nonce, error;
         Json result;
         try {
-            if (!view_ || !inside_root(webkit_web_view_get_uri(view_))) throw Error("只有工作目录里的页面可以调用桥接");
-            if (!jsc_value_is_string(value)) throw Error("桥接消息格式不对");
+            if (!view_ || !inside_root(webkit_web_view_get_uri(view_))) throw Failure("只有工作目录里的页面可以调用桥接");
+            if (!jsc_value_is_string(value)) throw Failure("桥接消息格式不对");
             char* raw = jsc_value_to_string(value);
             Json msg = Json::parse(raw, nullptr, false);
             g_free(raw);
             if (!msg.is_object() || !msg.contains("op") || !msg["op"].is_string() || !msg.contains("nonce") ||
                 !msg["nonce"].is_string())
-                throw Error("桥接消息格式不对");
+                throw Failure("桥接消息格式不对");
             nonce = msg["nonce"].get<std::string>();
             result = handler_(msg["op"].get<std::string>(), msg.value("args", Json::array()));
         } catch (...) {
-            error = failure_message(std::current_exception());
+            error = message_of(std::current_exception());
             if (error.empty()) error = "桥接调用失败";
         }
         if (generation_ == asked_in) {
@@ -366,6 +445,9 @@ private:
 };
 
 bool message_box(const std::string& text, const std::string& title) {
+    // Also reached before any window exists (a start that fails early): the toolkit is
+    // started here when it has not been, and no display means no box.
+    if (!gtk_init_check(nullptr, nullptr)) return false;
     GtkWidget* dlg = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(dlg), title.c_str());
     gtk_dialog_run(GTK_DIALOG(dlg));
@@ -373,12 +455,10 @@ bool message_box(const std::string& text, const std::string& title) {
     return true;
 }
 
-}  // namespace
-
 RuntimeProbe probe_runtime() {
     RuntimeProbe p;
     p.in_build = true;
-    // Linked, so reaching here means the loader resolved the library; ask it for its version.
+    // Loaded, so the loader resolved the library; ask it for its version.
     p.library = "WebKitGTK " + std::to_string(webkit_get_major_version()) + "." +
                 std::to_string(webkit_get_minor_version()) + "." + std::to_string(webkit_get_micro_version());
     p.toolkit = "GTK " + std::to_string(gtk_get_major_version()) + "." + std::to_string(gtk_get_minor_version()) + "." +
@@ -391,9 +471,16 @@ RuntimeProbe probe_runtime() {
 }
 
 std::unique_ptr<Host> load_host() {
-    if (!gtk_init_check(nullptr, nullptr)) throw Error("无法连接图形界面（没有可用的显示器）");
-    hj::shell::unblock::set_message_box(message_box);
+    if (!gtk_init_check(nullptr, nullptr)) throw Failure("无法连接图形界面（没有可用的显示器）");
     return std::make_unique<GtkHost>();
 }
 
+const WindowModule kModule{WINDOW_MODULE_ABI, sizeof(WindowModule), load_host, probe_runtime, message_box};
+
+}  // namespace
+
 }  // namespace hj::platform::gtk
+
+extern "C" __attribute__((visibility("default"))) const hj::platform::WindowModule* hj_window_module() {
+    return &hj::platform::gtk::kModule;
+}

@@ -170,4 +170,43 @@ grep -q 'fetch\\":\\"blocked' "$log" || fail "a page reached the network"
 ! grep -q 'GET /probe' "$work/http.log" || fail "a request reached the local server"
 grep -q 'open\\":\\"refused' "$log" || fail "a page opened a window"
 [ ! -d "$HOME/.local/share/webkitgtk" ] && [ ! -d "$HOME/.cache/webkitgtk" ] || fail "web data written under the home folder"
+# 7. The bridge belongs to the top frame: frames inside a run-folder page, same-origin
+#    (srcdoc) or sandboxed, find no channel to post to and no bridge of their own, and
+#    what they try to post never arrives; the top page's own calls do.
+cat >"$run/frames_test.html" <<'HTML'
+<!DOCTYPE html><meta charset="utf-8"><title>f</title><body><script>
+var probe = "var h=window.webkit&&window.webkit.messageHandlers&&window.webkit.messageHandlers.hj;" +
+  "var r=(h?'channel':'nochannel')+'/'+(window.hjBridge?'bridge':'nobridge');" +
+  "if(h){try{h.postMessage(JSON.stringify({op:'case_summary',args:['FRAME-POSTED'],nonce:'x'}));}catch(e){}}" +
+  "parent.postMessage({frame:NAME,saw:r},'*');";
+var seen = {}, want = 2;
+window.addEventListener('message', function (e) {
+  if (!e.data || !e.data.frame) return;
+  seen[e.data.frame] = e.data.saw;
+  if (--want === 0) setTimeout(report, 500);
+});
+function report() {
+  var t = setInterval(function () {
+    if (!window.hjBridge) return;
+    clearInterval(t);
+    window.hjBridge.case_summary(JSON.stringify(seen)).catch(function () {}).then(function () { return window.hjBridge.quit_app(); });
+  }, 50);
+}
+['same', 'sandboxed'].forEach(function (name) {
+  var f = document.createElement('iframe');
+  if (name === 'sandboxed') f.setAttribute('sandbox', 'allow-scripts');
+  f.srcdoc = '<script>' + probe.replace('NAME', JSON.stringify(name)) + '<\/script>';
+  document.body.appendChild(f);
+});
+</script></body>
+HTML
+rm -f "$log"
+"$prog" --bridge-log "$log" --start-page frames_test.html >/dev/null 2>&1 &
+pid=$!
+wait_log '^quit_app \[\] -> \{"ok":true\}' 1 90
+status=0; wait "$pid" || status=$?
+[ "$status" = 0 ] || fail "frames page: program ended with status $status"
+grep -q 'same\\":\\"nochannel/nobridge' "$log" || fail "a same-origin frame saw the bridge's channel"
+grep -q 'sandboxed\\":\\"nochannel/nobridge' "$log" || fail "a sandboxed frame saw the bridge's channel"
+! grep -q 'FRAME-POSTED' "$log" || fail "a frame's message reached the program"
 echo "window test passed"

@@ -7,26 +7,7 @@
 namespace hj::dash {
 
 namespace {
-[[noreturn]] void missing(const char* what) { throw Error(std::string("此版本尚未提供：") + what); }
+[[noreturn, maybe_unused]] void missing(const char* what) { throw Error(std::string("此版本尚未提供：") + what); }
 }  // namespace
-
-Section overview::section(const Choices&, const PurchaseSheets&, std::string_view) { missing("总览"); }
-std::vector<ui::Kpi> overview::metrics(const Choices&, const PurchaseSheets&) { missing("总览指标"); }
-Section cashflow::section(const Choices&, std::string_view, const TypeGroups*) { missing("现金流预测"); }
-Section kmye::section(RowSpan, std::string_view, std::string_view) { missing("利润与资金"); }
-std::string kmye::model_mode(RowSpan, std::string_view, std::string_view) { missing("科目余额表"); }
-std::string kmye::build_report(RowSpan, std::string_view, std::string_view) { missing("科目余额表"); }
-Section finstmt::section(const SheetList&, std::string_view) { missing("财务报表"); }
-Section pnl::section(RowSpan, const FieldMapping&, std::string_view) { missing("利润表"); }
-Section sales::section(RowSpan, const FieldMapping&, std::string_view, std::optional<RowSpan>) { missing("盈利分析"); }
-Section customer::section(RowSpan, const FieldMapping&, std::string_view) { missing("客户"); }
-Section purchase::section(const PurchaseSheets&, std::string_view, const std::vector<std::string>&) { missing("采购/汇率"); }
-Section ar::section(RowSpan, const FieldMapping&, std::string_view) { missing("应收账龄"); }
-Section inventory::section(RowSpan, const FieldMapping&, std::string_view) { missing("库存表"); }
-Section bank::section(RowSpan, const FieldMapping&, std::string_view) { missing("银行对账单"); }
-Section payroll::section(RowSpan, const FieldMapping&, std::string_view) { missing("工资表"); }
-Section payroll::section_months(const std::vector<GroupSheet>&, std::string_view) { missing("工资表"); }
-Section invoice::section(RowSpan, const FieldMapping&, std::string_view) { missing("发票明细"); }
-Section voucher::section(RowSpan, const FieldMapping&, std::string_view) { missing("凭证序时簿"); }
 
 }  // namespace hj::dash

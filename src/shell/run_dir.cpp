@@ -103,15 +103,31 @@ bool write_all(int fd, std::string_view text) {
 
 }  // namespace
 
-fs::path prepare_run_dir(const fs::path& base, uid_t uid) {
-    fs::path plain = base / "hengjian";
+fs::path prepare_private_dir(const fs::path& base, const std::string& name, uid_t uid) {
+    fs::path plain = base / name;
     std::string why_plain, why_own;
     if (claim(plain, uid, why_plain)) return plain;
-    fs::path own = base / ("hengjian-" + std::to_string(uid));
+    fs::path own = base / (name + "-" + std::to_string(uid));
     if (claim(own, uid, why_own)) return own;
     throw Error("无法建立工作目录：" + plain.string() + "（" + why_plain + "）与 " + own.string() + "（" + why_own +
                 "）都不可用");
 }
+
+namespace {
+// A folder that passes the rule as it stands: ours, real, and closed to everyone else.
+bool owned_private(const fs::path& dir, uid_t uid) {
+    struct stat st {};
+    return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid && (st.st_mode & 077) == 0;
+}
+}  // namespace
+
+std::optional<fs::path> existing_private_dir(const fs::path& base, const std::string& name, uid_t uid) {
+    for (fs::path dir : {base / name, base / (name + "-" + std::to_string(uid))})
+        if (owned_private(dir, uid)) return dir;
+    return std::nullopt;
+}
+
+fs::path prepare_run_dir(const fs::path& base, uid_t uid) { return prepare_private_dir(base, "hengjian", uid); }
 
 const fs::path& run_dir() {
     auto& dir = current();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -17,6 +18,12 @@ namespace hj::shell {
 // each of the two names could not be used, when neither can be had. A shared temporary
 // folder lets any user plant a folder or link there.
 std::filesystem::path prepare_run_dir(const std::filesystem::path& base, uid_t uid);
+// The same rule for any private folder below base: `name`, else `name`-<uid>.
+std::filesystem::path prepare_private_dir(const std::filesystem::path& base, const std::string& name, uid_t uid);
+// The folder prepare_private_dir would hand out, when it already exists and passes its
+// rule; nothing otherwise (nothing is created).
+std::optional<std::filesystem::path> existing_private_dir(const std::filesystem::path& base, const std::string& name,
+                                                          uid_t uid);
 
 // The process's run directory, prepared below the temporary-files folder on first use.
 const std::filesystem::path& run_dir();

@@ -1,0 +1,238 @@
+#include "dashboards/ops/bank.hpp"
+
+#include <algorithm>
+#include <numeric>
+#include <unordered_map>
+
+#include "core/text.hpp"
+#include "dashboards/ops/sheet.hpp"
+#include "intake/xlsx_reader.hpp"
+
+namespace hj::dash::bank {
+
+namespace {
+
+struct Keywords {
+    const char* meaning;
+    std::vector<std::string_view> words;
+};
+// Direction flags: a positive amount is money out only when its flag says out and not in.
+const Keywords kOut{"out", {"往账", "支出", "付款", "转出", "出账", "借方", "借"}};
+const Keywords kIn{"in", {"来账", "收入", "收款", "转入", "进账", "贷方", "贷"}};
+
+bool has_any(std::string_view s, const Keywords& k) {
+    return std::any_of(k.words.begin(), k.words.end(), [&](std::string_view w) { return text::contains(s, w); });
+}
+
+// Reads up to `max` ASCII digits at i; -1 when there is none.
+int read_number(const std::u32string& s, std::size_t& i, std::size_t max) {
+    int v = 0;
+    std::size_t n = 0;
+    while (i < s.size() && n < max && s[i] >= U'0' && s[i] <= U'9') v = v * 10 + static_cast<int>(s[i++] - U'0'), ++n;
+    return n == 0 ? -1 : v;
+}
+
+bool date_separator(char32_t c) { return c == U'-' || c == U'/' || c == U'.' || c == U'年' || c == U'月'; }
+
+std::optional<std::int64_t> text_day(std::string_view raw) {
+    const std::u32string s = text::to_u32(text::ascii_digits(text::trim(raw)));
+    int y = 0, m = 0, d = 0;
+    if (s.size() == 8 && std::all_of(s.begin(), s.end(), [](char32_t c) { return c >= U'0' && c <= U'9'; })) {
+        std::size_t i = 0;
+        y = read_number(s, i, 4), m = read_number(s, i, 2), d = read_number(s, i, 2);
+    } else {
+        std::size_t i = 0;
+        y = read_number(s, i, 4);
+        if (i != 4 || i >= s.size() || !date_separator(s[i])) return std::nullopt;
+        ++i;
+        m = read_number(s, i, 2);
+        if (m < 0 || i >= s.size() || !date_separator(s[i])) return std::nullopt;
+        ++i;
+        d = read_number(s, i, 2);
+    }
+    if (!is_valid_date(y, m, d)) return std::nullopt;
+    return days_from_civil({y, m, d});
+}
+
+}  // namespace
+
+std::optional<std::int64_t> day_of(const Cell& c) {
+    if (const auto* d = std::get_if<Date>(&c)) return days_from_civil(*d);
+    if (const auto* dt = std::get_if<DateTime>(&c)) return days_from_civil(dt->date);
+    if (is_number(c)) {
+        const double serial = is_int(c) ? static_cast<double>(std::get<std::int64_t>(c)) : std::get<double>(c);
+        if (auto v = intake::detail::serial_date(serial, false))
+            if (const auto* dt = std::get_if<DateTime>(&*v)) return days_from_civil(dt->date);
+        return std::nullopt;
+    }
+    if (is_text(c)) return text_day(text_of(c));
+    return std::nullopt;
+}
+
+std::vector<std::size_t> date_order(const std::vector<std::optional<std::int64_t>>& days) {
+    std::vector<std::size_t> order(days.size());
+    std::iota(order.begin(), order.end(), 0);
+    const auto known = std::count_if(days.begin(), days.end(), [](const auto& d) { return d.has_value(); });
+    if (static_cast<double>(known) < std::max(2.0, 0.6 * static_cast<double>(days.size()))) return order;
+
+    auto first = std::find_if(days.begin(), days.end(), [](const auto& d) { return d.has_value(); });
+    auto last = std::find_if(days.rbegin(), days.rend(), [](const auto& d) { return d.has_value(); });
+    if (**first > **last) std::reverse(order.begin(), order.end());
+    std::int64_t latest = **first;
+    for (const auto& d : days)
+        if (d) latest = std::max(latest, *d);
+    auto key = [&](std::size_t i) { return days[i].value_or(latest); };
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+    return order;
+}
+
+Flow flow_of(double credit, double debit, double amount, std::string_view direction) {
+    if (credit != 0 || debit != 0) return {credit, debit};
+    if (amount == 0) return {};
+    if (amount < 0) return {0, -amount};
+    if (has_any(direction, kOut) && !has_any(direction, kIn)) return {0, amount};
+    return {amount, 0};
+}
+
+namespace {
+
+// Counterparties by the amount of one side, highest first, first seen on ties; zero left out.
+std::vector<Party> ranked(const ops::Tally& side) {
+    std::vector<Party> out = side.ranked();
+    std::erase_if(out, [](const Party& p) { return p.amount == 0; });
+    return out;
+}
+
+}  // namespace
+
+Statement statement_of(RowSpan rows, const FieldMapping& res) {
+    const int c_date = ops::column_of(res, "bank_date"), c_cr = ops::column_of(res, "credit"),
+              c_dr = ops::column_of(res, "debit"), c_amt = ops::column_of(res, "amount"),
+              c_dir = ops::column_of(res, "direction"), c_bal = ops::column_of(res, "balance"),
+              c_cp = ops::column_of(res, "counterparty"), c_payer = ops::column_of(res, "payer"),
+              c_payee = ops::column_of(res, "payee"), c_sum = ops::column_of(res, "summary");
+
+    const std::vector<std::size_t> recs = ops::record_rows(rows, res);
+    std::vector<std::optional<std::int64_t>> days;
+    days.reserve(recs.size());
+    for (std::size_t r : recs) days.push_back(day_of(ops::field_cell(rows[r], c_date)));
+
+    Statement st;
+    st.records = recs.size();
+    std::unordered_map<std::string, std::size_t> month_at;
+    ops::Tally party_in, party_out;  // every party on both sides, so ties keep one first-seen order
+    std::optional<double> first_balance, last_balance;
+    std::optional<Flow> first_flow;
+    for (std::size_t k : date_order(days)) {
+        const Row& row = rows[recs[k]];
+        const Flow f = flow_of(ui::num(ops::field_cell(row, c_cr)), ui::num(ops::field_cell(row, c_dr)),
+                               ui::num(ops::field_cell(row, c_amt)), ops::trimmed(ops::field_cell(row, c_dir)));
+        st.in += f.in;
+        st.out += f.out;
+
+        const std::string month = ui::month(ops::field_cell(row, c_date)).value_or("未知");
+        auto [mit, mfresh] = month_at.try_emplace(month, st.months.size());
+        if (mfresh) st.months.push_back({month, 0, 0});
+        st.months[mit->second].in += f.in;
+        st.months[mit->second].out += f.out;
+
+        std::string party = ops::trimmed(ops::field_cell(row, c_cp));
+        if (party.empty()) party = ops::trimmed(ops::field_cell(row, f.in != 0 ? c_payer : c_payee));
+        if (party.empty()) party = "（未填对方）";
+        party_in.add(party, f.in);
+        party_out.add(party, f.out);
+
+        if (f.out > 0 && (!st.largest_out || f.out > st.largest_out->amount)) {
+            st.largest_out = Party{party, f.out};
+            st.largest_out_summary = ops::trimmed(ops::field_cell(row, c_sum));
+        }
+        const Cell& bal = ops::field_cell(row, c_bal);
+        if (!is_empty(bal)) {
+            if (!first_balance) first_balance = ui::num(bal);
+            last_balance = ui::num(bal);
+        }
+        if (!first_flow && (f.in != 0 || f.out != 0)) first_flow = f;
+    }
+    st.has_balance = first_balance.has_value();
+    if (st.has_balance) {
+        st.closing = *last_balance;
+        const Flow f = first_flow.value_or(Flow{});
+        st.opening = *first_balance - f.in + f.out;
+    }
+    st.payers = ranked(party_in);
+    st.payees = ranked(party_out);
+    return st;
+}
+
+namespace {
+
+std::string body(const Statement& st) {
+    const double net = st.net();
+    const std::string n = std::to_string(st.records);
+    std::vector<ui::Kpi> kpis{{"期间流入", ui::wan(st.in), "万元", "good"},
+                              {"期间流出", ui::wan(st.out), "万元", "bad"},
+                              {"净现金流", ui::wan(net), "万元", net >= 0 ? "good" : "bad"}};
+    if (st.has_balance)
+        kpis.push_back({"期末余额", ui::wan(st.closing), "万元", "blue"});
+    else
+        kpis.push_back({"笔数", static_cast<double>(st.records), "笔", "blue"});
+
+    std::vector<ui::Alert> alerts;
+    if (net < 0)
+        alerts.push_back({"bad", "净流出", "本期净流出 " + ui::wan(-net) + "万，花的比收的多，盯紧后续回款与刚性支出。"});
+    else
+        alerts.push_back({"good", "净流入", "本期净流入 " + ui::wan(net) + "万，现金在积累。"});
+    if (!st.payers.empty() && st.payers.front().amount > st.in * 0.4)
+        alerts.push_back({"warn", "收款集中",
+                          "最大收款来源「" + ui::esc(text::head(st.payers.front().name, 16)) + "」占流入 " +
+                              ops::whole_pct(st.payers.front().amount, st.in) + "%，客户过于集中。"});
+    if (st.largest_out) {
+        std::string t = "最大一笔付款 " + ui::wan(st.largest_out->amount) + "万 给「" +
+                        ui::esc(text::head(st.largest_out->name, 16)) + "」";
+        if (!st.largest_out_summary.empty()) t += "·" + ui::esc(text::head(st.largest_out_summary, 12));
+        alerts.push_back({"warn", "最大单笔支出", t + "，确认是否必要。"});
+    }
+    const double months = static_cast<double>(std::max<std::size_t>(1, st.months.size()));
+    if (st.closing != 0 && st.closing < st.out / months)
+        alerts.push_back({"warn", "余额偏薄", "期末余额 " + ui::wan(st.closing) + "万，不足一个月的平均支出，现金垫子偏薄。"});
+
+    std::vector<std::vector<std::string>> month_rows;
+    for (const MonthFlow& m : st.months)
+        month_rows.push_back({ui::esc(m.month), ui::wan(m.in), ui::wan(m.out), ui::wan(m.in - m.out)});
+    auto top10 = [](const std::vector<Party>& list) {
+        std::vector<std::vector<std::string>> rows;
+        for (std::size_t i = 0; i < list.size() && i < 10; ++i)
+            rows.push_back({ui::esc(text::head(list[i].name, 22)), ui::wan(list[i].amount)});
+        return rows;
+    };
+
+    std::string h;
+    h += ui::title("资金概览", st.has_balance ? n + " 笔 · 期初余额 " + ui::wan(st.opening) + "万 → 期末 " +
+                                                   ui::wan(st.closing) + "万"
+                                             : n + " 笔 · 本表没有余额列，只统计收付");
+    h += ui::kpi_row(kpis);
+    h += ui::title("资金体检结论 · 老板必看");
+    h += ui::alerts(alerts);
+    h += ui::title("月度现金流", "（万元）");
+    h += ui::table({"月份", "流入", "流出", "净额"}, month_rows);
+    h += "<div class=\"two\"><div>";
+    h += ui::title("收款来源 TOP10（谁把钱打给你）");
+    h += ui::table({"对方", "收款(万元)"}, top10(st.payers));
+    h += "</div><div>";
+    h += ui::title("付款去向 TOP10（钱付给了谁）");
+    h += ui::table({"对方", "付款(万元)"}, top10(st.payees));
+    h += "</div></div>";
+    return h;
+}
+
+}  // namespace
+
+std::string build(RowSpan rows, const FieldMapping& res, std::string_view company) {
+    return ui::page("由「" + ui::esc(company) + "」银行流水本地生成 · 资金链视图", body(statement_of(rows, res)));
+}
+
+Section section(RowSpan rows, const FieldMapping& res, std::string_view) {
+    return {"资金链", body(statement_of(rows, res))};
+}
+
+}  // namespace hj::dash::bank

@@ -1,0 +1,62 @@
+#include "dashboards/ops/sheet.hpp"
+
+#include "core/format.hpp"
+#include "core/text.hpp"
+
+namespace hj::dash::ops {
+
+namespace {
+const Cell null_cell{};
+
+// Zero without the sign a tiny negative share would carry into the text.
+std::string unsigned_zero(std::string s) { return s == "-0" || s == "-0.0" ? s.substr(1) : s; }
+}  // namespace
+
+int column_of(const intake::FieldMapping& m, std::string_view field) {
+    for (const auto& [name, a] : m.mapping)
+        if (name == field) return a.col;
+    return -1;
+}
+
+std::size_t header_row_of(const intake::FieldMapping& m) {
+    return m.header_row < 0 ? 0 : static_cast<std::size_t>(m.header_row);
+}
+
+const Cell& field_cell(const Row& row, int col) { return col < 0 ? null_cell : cell_at(row, static_cast<std::size_t>(col)); }
+
+std::string trimmed(const Cell& c) { return is_text(c) ? text::trim(text_of(c)) : text::trim(cell_text(c)); }
+
+std::vector<std::size_t> record_rows(std::span<const Row> rows, const intake::FieldMapping& m) {
+    std::vector<std::size_t> out;
+    if (m.header_row < 0) return out;
+    std::vector<std::size_t> cols;
+    for (const auto& [field, a] : m.mapping) cols.push_back(static_cast<std::size_t>(a.col < 0 ? 0 : a.col));
+    for (std::size_t r = static_cast<std::size_t>(m.header_row) + 1; r < rows.size(); ++r) {
+        const Row& row = rows[r];
+        if (intake::is_total_row(row)) continue;
+        for (std::size_t col : cols)
+            if (!is_empty(cell_at(row, col))) {
+                out.push_back(r);
+                break;
+            }
+    }
+    return out;
+}
+
+std::vector<std::string> header_texts(std::span<const Row> rows, std::size_t index) {
+    std::vector<std::string> out;
+    if (index >= rows.size()) return out;
+    out.reserve(rows[index].size());
+    for (const Cell& c : rows[index]) out.push_back(trimmed(c));
+    return out;
+}
+
+std::string whole_pct(double part, double whole) {
+    return whole == 0 ? "0" : unsigned_zero(fixed(part / whole * 100, 0));
+}
+
+std::string pct1(double part, double whole) {
+    return whole == 0 ? "0" : unsigned_zero(fixed(part / whole * 100, 1));
+}
+
+}  // namespace hj::dash::ops

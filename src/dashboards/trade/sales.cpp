@@ -1,0 +1,373 @@
+#include "dashboards/trade/sales.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+#include "core/format.hpp"
+#include "core/text.hpp"
+#include "dashboards/ops/sheet.hpp"
+#include "dashboards/trade/common.hpp"
+
+namespace hj::dash::sales {
+
+namespace {
+
+bool mapped(const FieldMapping& res, std::string_view field) { return ops::column_of(res, field) >= 0; }
+
+// Groups records under a key, keeping first-appearance order for stable sorting.
+class Grouper {
+public:
+    Group& at(std::string key) {
+        auto [it, fresh] = index_.try_emplace(key, groups_.size());
+        if (fresh) groups_.push_back(Group{std::move(key)});
+        return groups_[it->second];
+    }
+    std::vector<Group> by_gross_desc() && {
+        std::stable_sort(groups_.begin(), groups_.end(),
+                         [](const Group& a, const Group& b) { return a.gross > b.gross; });
+        return std::move(groups_);
+    }
+
+private:
+    std::unordered_map<std::string, std::size_t> index_;
+    std::vector<Group> groups_;
+};
+
+// The groups by gross profit ascending, ties in input order.
+std::vector<const Group*> lowest_first(const std::vector<Group>& groups) {
+    std::vector<const Group*> out;
+    out.reserve(groups.size());
+    for (const Group& g : groups) out.push_back(&g);
+    std::stable_sort(out.begin(), out.end(), [](const Group* a, const Group* b) { return a->gross < b->gross; });
+    return out;
+}
+
+void add(Group& g, double revenue, double gp) {
+    g.revenue += revenue;
+    g.gross += gp;
+    ++g.records;
+    if (gp < 0) ++g.losses;
+}
+
+std::vector<Spread> spreads_of(const std::vector<std::pair<std::string, std::vector<double>>>& prices) {
+    std::vector<Spread> out;
+    for (const auto& [product, list] : prices) {
+        if (list.size() < 10) continue;
+        Spread s{product, static_cast<long long>(list.size())};
+        s.min = *std::min_element(list.begin(), list.end());
+        s.max = *std::max_element(list.begin(), list.end());
+        double sum = 0;
+        for (double p : list) sum += p;
+        s.mean = sum / static_cast<double>(list.size());
+        double sq = 0;
+        for (double p : list) sq += (p - s.mean) * (p - s.mean);
+        double sd = std::sqrt(sq / static_cast<double>(list.size()));
+        s.cv = s.mean == 0 ? 0 : sd / s.mean * 100;
+        out.push_back(std::move(s));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Spread& a, const Spread& b) { return a.cv > b.cv; });
+    return out;
+}
+
+const char* const RED = "#cc2b2b";
+
+std::string red_if_negative(double v, const std::string& text) {
+    if (v >= 0) return text;
+    return std::string("<span style=\"color:") + RED + "\">" + text + "</span>";
+}
+
+std::string group_table(const std::vector<const Group*>& groups, std::size_t count) {
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t k = 0; k < count && k < groups.size(); ++k) {
+        const Group& g = *groups[k];
+        double rate = g.revenue != 0 ? g.gross / g.revenue * 100 : 0;
+        rows.push_back({trade::esc_head(g.key, 22), ui::wan(g.revenue), red_if_negative(g.gross, ui::wan(g.gross)),
+                        trade::one_decimal(rate) + "%", std::to_string(g.records), std::to_string(g.losses)});
+    }
+    return ui::table({"产品", "收入", "毛利(万)", "毛利率", "笔数", "亏笔"}, rows);
+}
+
+std::string split(const std::string& left, const std::string& right) {
+    return "<div class=\"split\"><div>" + left + "</div><div>" + right + "</div></div>";
+}
+
+std::vector<ui::RankItem> top_of(const std::vector<std::pair<std::string, double>>& items, std::size_t n,
+                                 std::size_t cut, const std::string& colour) {
+    std::vector<std::pair<std::string, double>> sorted = items;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::vector<ui::RankItem> out;
+    for (std::size_t k = 0; k < sorted.size() && k < n; ++k)
+        out.push_back({text::head(sorted[k].first, cut), sorted[k].second / 10000, colour});
+    return out;
+}
+
+// Header words of the detail sheet's header row.
+const char* const DETAIL_HEADER_WORDS[] = {"单价", "数量", "是否样品", "牌号规格", "牌号",
+                                           "金额", "一级行业", "二级行业", "所属行业"};
+const char* const INDUSTRY_HEADERS[] = {"二级行业", "一级行业", "所属行业"};
+
+void add_to(std::vector<std::pair<std::string, double>>& list, std::unordered_map<std::string, std::size_t>& index,
+            const std::string& key, double amount) {
+    auto [it, fresh] = index.try_emplace(key, list.size());
+    if (fresh) list.emplace_back(key, 0.0);
+    list[it->second].second += amount;
+}
+
+}  // namespace
+
+RevCost rev_cost(const Record& r) {
+    double revenue = ui::num(r.get("sale_amount"));
+    if (revenue == 0) revenue = ui::num(r.get("qty")) * ui::num(r.get("sale_price"));
+    double cost = ui::num(r.get("cost_amount"));
+    if (cost == 0) cost = ui::num(r.get("qty")) * ui::num(r.get("cost_price"));
+    return {revenue, cost};
+}
+
+double gross(const Record& r, double revenue, double cost) {
+    const Cell& g = r.get("gross");
+    if (!is_empty(g)) {
+        double v = ui::num(g);
+        if (v != 0) return v;
+    }
+    return revenue - cost;
+}
+
+Figures compute(RowSpan rows, const FieldMapping& res) {
+    Figures f;
+    const bool has_date = mapped(res, "date");
+    f.has_customer = mapped(res, "customer");
+    const bool has_prices = mapped(res, "sale_price") && mapped(res, "cost_price");
+    const bool has_scatter = mapped(res, "sale_price") && mapped(res, "product");
+
+    std::map<std::string, std::pair<double, double>> months;  // month -> revenue, revenue − cost
+    Grouper products, customers;
+    RootCause root;
+    std::vector<std::pair<std::string, std::vector<double>>> prices;
+    std::unordered_map<std::string, std::size_t> price_index;
+
+    for (const Record& r : intake::records(rows, res)) {
+        const auto [revenue, cost] = rev_cost(r);
+        const double gp = gross(r, revenue, cost);
+        f.revenue += revenue;
+        f.cost += cost;
+        f.gross += gp;
+        ++f.n;
+        if (gp < 0) {
+            ++f.losses;
+            f.loss_amount -= gp;
+        }
+        if (has_date)
+            if (auto m = ui::month(r.get("date"))) {
+                auto& [rev, margin] = months[*m];
+                rev += revenue;
+                margin += revenue - cost;
+            }
+        add(products.at(trade::group_key(r.get("product"))), revenue, gp);
+        if (f.has_customer) add(customers.at(trade::group_key(r.get("customer"))), revenue, gp);
+        if (has_prices && revenue - cost < 0) {
+            const double sp = ui::num(r.get("sale_price"));
+            const double cp = ui::num(r.get("cost_price"));
+            if (sp > 0 && cp > 0 && sp < cp) {
+                ++root.below_n;
+                root.below_loss += cost - revenue;
+            } else {
+                ++root.other_n;
+                root.other_loss += cost - revenue;
+            }
+        }
+        if (has_scatter) {
+            const double sp = ui::num(r.get("sale_price"));
+            std::string product = ops::trimmed(r.get("product"));
+            if (sp > 0 && !product.empty()) {
+                auto [it, fresh] = price_index.try_emplace(product, prices.size());
+                if (fresh) prices.emplace_back(std::move(product), std::vector<double>{});
+                prices[it->second].second.push_back(sp);
+            }
+        }
+    }
+
+    f.margin = f.revenue != 0 ? trade::round_to(f.gross / f.revenue * 100, 1) : 0;
+    f.loss_rate = f.n != 0 ? trade::round_to(static_cast<double>(f.losses) / static_cast<double>(f.n) * 100, 1) : 0;
+    f.every = f.loss_rate != 0 ? std::max<long long>(2, static_cast<long long>(trade::round0(100 / f.loss_rate))) : 0;
+    for (const auto& [m, v] : months)
+        f.months.push_back({m, v.first / 10000, v.first != 0 ? v.second / v.first : 0});
+    f.products = std::move(products).by_gross_desc();
+    f.customers = std::move(customers).by_gross_desc();
+    if (has_prices) f.root = root;
+    if (has_scatter) f.spreads = spreads_of(prices);
+    return f;
+}
+
+std::vector<ui::Alert> findings(const Figures& f) {
+    std::vector<ui::Alert> out;
+    if (f.loss_rate >= 8)
+        out.push_back({f.loss_rate >= 15 ? "bad" : "warn", "亏损失血",
+                       "每 " + std::to_string(f.every) + " 单就有 1 单在赔钱（" + std::to_string(f.losses) + "/" +
+                           std::to_string(f.n) + " 单亏，合计亏 " + ui::wan(f.loss_amount) + "万），建议定最低毛利红线。"});
+    if (f.revenue != 0 && f.margin < 15)
+        out.push_back({"warn", "毛利偏薄",
+                       "整体毛利率 " + trade::one_decimal(f.margin) + "%，卖 100 块只赚 " + trade::whole(f.margin) + " 块。"});
+    const auto low = lowest_first(f.products);
+    if (!low.empty() && low.front()->gross < 0) {
+        const Group& worst = *low.front();
+        out.push_back({"warn", "亏损产品",
+                       "「" + trade::esc_head(worst.key, 16) + "」毛利为负 " + ui::wan(-worst.gross) + "万，复盘定价或停售。"});
+    }
+    return out;
+}
+
+std::optional<Detail> parse_detail(RowSpan rows) {
+    // The header row: the one of the first six with the most header words.
+    int header = -1;
+    int best = 0;
+    for (std::size_t r = 0; r < rows.size() && r < 6; ++r) {
+        int hits = 0;
+        for (const Cell& c : rows[r]) {
+            const std::string t = ops::trimmed(c);
+            for (const char* w : DETAIL_HEADER_WORDS)
+                if (t == w) {
+                    ++hits;
+                    break;
+                }
+        }
+        if (hits > best) {
+            best = hits;
+            header = static_cast<int>(r);
+        }
+    }
+    if (best < 2) return std::nullopt;
+
+    const Row& head = rows[static_cast<std::size_t>(header)];
+    int amount = -1, industry = -1, department = -1;
+    for (std::size_t i = 0; i < head.size(); ++i) {
+        const std::string t = ops::trimmed(head[i]);
+        if (amount < 0 && t == "金额") amount = static_cast<int>(i);
+    }
+    // An exact industry header wins over one that only contains the word.
+    for (std::size_t i = 0; i < head.size() && industry < 0; ++i) {
+        const std::string t = ops::trimmed(head[i]);
+        for (const char* want : INDUSTRY_HEADERS)
+            if (t == want) industry = static_cast<int>(i);
+    }
+    for (std::size_t i = 0; i < head.size() && industry < 0; ++i)
+        if (text::contains(ops::trimmed(head[i]), "行业")) industry = static_cast<int>(i);
+    for (int r = 0; r <= header && department < 0; ++r)
+        for (std::size_t i = 0; i < rows[static_cast<std::size_t>(r)].size(); ++i)
+            if (ops::trimmed(rows[static_cast<std::size_t>(r)][i]) == "部门") {
+                department = static_cast<int>(i);
+                break;
+            }
+    if (amount < 0 || (department < 0 && industry < 0)) return std::nullopt;
+
+    Detail d;
+    std::unordered_map<std::string, std::size_t> dep_index, ind_index;
+    std::string current;
+    for (std::size_t r = static_cast<std::size_t>(header) + 1; r < rows.size(); ++r) {
+        const Row& row = rows[r];
+        const double amt = ui::num(cell_at(row, static_cast<std::size_t>(amount)));
+        if (department >= 0) {
+            std::string dep = ops::trimmed(cell_at(row, static_cast<std::size_t>(department)));
+            if (!dep.empty()) current = std::move(dep);
+        }
+        if (amt == 0) continue;
+        if (!current.empty()) add_to(d.departments, dep_index, current, amt);
+        if (industry >= 0) {
+            const std::string ind = ops::trimmed(cell_at(row, static_cast<std::size_t>(industry)));
+            if (!ind.empty()) add_to(d.industries, ind_index, ind, amt);
+        }
+    }
+    return d;
+}
+
+std::string body(const Figures& f, std::string_view company, const std::optional<Detail>& detail) {
+    std::string h = ui::title("盈利概览", ui::esc(company) + " · " + std::to_string(f.n) + " 笔销售");
+    h += ui::kpi_row({
+        {"营业收入", ui::wan(f.revenue), "万元", "blue"},
+        {"营业成本", ui::wan(f.cost), "万元", "ink"},
+        {"毛利", ui::wan(f.gross), "万元", f.gross >= 0 ? "good" : "bad"},
+        {"毛利率", f.margin, "%", "warn"},
+        {"订单数", static_cast<double>(f.n), "笔", "ink"},
+        {"亏损单占比", f.loss_rate, "%", "bad"},
+    });
+    h += ui::title("销售体检结论 · 老板必看");
+    h += ui::alerts(findings(f));
+
+    if (f.months.size() >= 2) {
+        h += ui::title("月度销售 / 毛利率趋势", "（柱=销售额万元 · 线=毛利率）");
+        h += ui::combo(f.months);
+    }
+
+    h += ui::title("产品盈利 TOP15（按毛利）");
+    std::vector<const Group*> high;
+    for (const Group& g : f.products) high.push_back(&g);
+    h += group_table(high, 15);
+    if (f.products.size() > 15) {
+        h += ui::title("最亏产品 TOP10");
+        h += group_table(lowest_first(f.products), 10);
+    }
+
+    if (f.has_customer) {
+        std::vector<ui::RankItem> best, worst;
+        for (const Group& g : f.customers)
+            if (g.gross > 0 && best.size() < 12) best.push_back({text::head(g.key, 18), g.gross / 10000, "var(--good)"});
+        for (const Group* g : lowest_first(f.customers))
+            if (g->gross < 0 && worst.size() < 12)
+                worst.push_back({text::head(g->key, 18), g->gross / 10000, "var(--bad)"});
+        h += split(ui::title("最赚钱客户 TOP12", "（毛利·万元）") + ui::rank(best, "万"),
+                   ui::title("亏损客户 TOP12", "（毛利·万元）") + ui::rank(worst, "万"));
+    }
+
+    if (detail) {
+        std::string left, right;
+        if (!detail->departments.empty())
+            left = ui::title("部门销售额 TOP12", "（万元·无成本口径）") +
+                   ui::rank(top_of(detail->departments, 12, 16, "var(--blue)"), "万");
+        if (!detail->industries.empty())
+            right = ui::title("二级行业销售额 TOP12", "（万元·无成本口径）") +
+                    ui::rank(top_of(detail->industries, 12, 16, "var(--navy)"), "万");
+        if (!left.empty() || !right.empty()) h += split(left, right);
+    }
+
+    if (f.root) {
+        const RootCause& c = *f.root;
+        h += ui::title("亏损根因诊断", "（钱到底亏在哪）");
+        h += ui::table({"亏损类型", "笔数", "亏损(万元)"},
+                       {{"真实低价甩卖（售价&lt;成本价）", std::to_string(c.below_n), ui::wan(c.below_loss)},
+                        {"其他（退货/费用/异常等）", std::to_string(c.other_n), ui::wan(c.other_loss)}});
+        if (c.below_n + c.other_n > 0 && c.below_loss >= c.other_loss)
+            h += "<div style=\"margin-top:8px\">" +
+                 ui::alerts({{"warn", "🟡 核心结论",
+                              "亏损几乎全来自「真实低价甩卖」（" + ui::wan(c.below_loss) + "万/" + std::to_string(c.below_n) +
+                                  "笔）——是定价失控，不是费用或税的问题。定一条最低毛利红线可堵住大半。"}}) +
+                 "</div>";
+    }
+
+    if (f.spreads && !f.spreads->empty()) {
+        std::vector<std::vector<std::string>> rows;
+        for (std::size_t k = 0; k < f.spreads->size() && k < 15; ++k) {
+            const Spread& s = (*f.spreads)[k];
+            std::string cv = fixed(s.cv, 0) + "%";
+            if (s.cv > 25) cv = std::string("<span style=\"color:") + RED + "\">" + cv + "</span>";
+            rows.push_back({trade::esc_head(s.product, 20), std::to_string(s.count), ui::fmt(s.min), ui::fmt(s.max),
+                            ui::fmt(s.mean), cv});
+        }
+        h += ui::title("同牌号价格离散 TOP15", "（同一牌号卖出多种价·成交≥10次·CV越大越失控）");
+        h += ui::table({"牌号", "成交次", "最低价", "最高价", "均价", "离散CV"}, rows);
+    }
+    return h;
+}
+
+std::string build(RowSpan rows, const FieldMapping& res, std::string_view company) {
+    return ui::page("由「" + ui::esc(company) + "」销售明细本地生成 · 毛利/亏损单视图",
+                    body(compute(rows, res), company, std::nullopt));
+}
+
+Section section(RowSpan rows, const FieldMapping& res, std::string_view company, std::optional<RowSpan> detail) {
+    std::optional<Detail> d;
+    if (detail) d = parse_detail(*detail);
+    return {"盈利分析", body(compute(rows, res), company, d)};
+}
+
+}  // namespace hj::dash::sales

@@ -1,0 +1,92 @@
+// Sales profitability (盈利分析): revenue, cost and gross profit per sales record, the
+// ledger's totals and loss orders, the monthly trend, product and customer rankings, the
+// loss root cause, the price scatter of one product, and department and industry totals
+// from an optional detail sheet without costs. The per-record rules are shared with the
+// profit-and-loss statement and the overview.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/dataset.hpp"
+#include "dashboards/generators.hpp"
+#include "dashboards/ui.hpp"
+
+namespace hj::dash::sales {
+
+struct RevCost {
+    double revenue = 0;
+    double cost = 0;
+};
+
+// Revenue = sale_amount, or qty × sale_price when that is 0; cost = cost_amount, or
+// qty × cost_price when that is 0.
+RevCost rev_cost(const Record& r);
+// The record's own gross column when it holds a non-empty, non-zero value (it carries
+// freight and taxes the books already count); otherwise revenue − cost.
+double gross(const Record& r, double revenue, double cost);
+
+// Totals of one product or customer.
+struct Group {
+    std::string key;  // trimmed text, "（空）" when empty
+    double revenue = 0;
+    double gross = 0;
+    long long records = 0;
+    long long losses = 0;  // records with negative gross profit
+};
+
+struct RootCause {
+    long long below_n = 0;  // sold under the cost price
+    double below_loss = 0;
+    long long other_n = 0;
+    double other_loss = 0;
+};
+
+struct Spread {
+    std::string product;
+    long long count = 0;
+    double min = 0;
+    double max = 0;
+    double mean = 0;
+    double cv = 0;  // population standard deviation ÷ mean × 100
+};
+
+struct Figures {
+    double revenue = 0;
+    double cost = 0;
+    double gross = 0;
+    long long n = 0;
+    long long losses = 0;
+    double loss_amount = 0;  // sum of the negated negative gross profits
+    double margin = 0;       // %, one decimal
+    double loss_rate = 0;    // %, one decimal
+    long long every = 0;     // one loss order in every so many; 0 without losses
+    std::vector<ui::MonthPoint> months;  // empty without a date column
+    std::vector<Group> products;         // by gross profit descending
+    std::vector<Group> customers;        // by gross profit descending; empty without a customer column
+    bool has_customer = false;
+    std::optional<RootCause> root;       // with sale and cost price columns
+    std::optional<std::vector<Spread>> spreads;  // with sale price and product columns; by CV descending
+};
+
+// Department and industry sales of the detail sheet, name -> amount in sheet order.
+struct Detail {
+    std::vector<std::pair<std::string, double>> departments;
+    std::vector<std::pair<std::string, double>> industries;
+};
+
+Figures compute(RowSpan rows, const FieldMapping& res);
+// The plain-language findings, in their fixed order.
+std::vector<ui::Alert> findings(const Figures& f);
+// The detail sheet's department and industry totals; none when it cannot be read.
+std::optional<Detail> parse_detail(RowSpan rows);
+// The section body.
+std::string body(const Figures& f, std::string_view company, const std::optional<Detail>& detail);
+
+// A whole page around the body (without detail sheet).
+std::string build(RowSpan rows, const FieldMapping& res, std::string_view company);
+
+}  // namespace hj::dash::sales

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <unordered_map>
 
@@ -82,18 +83,33 @@ Journal journal_of(RowSpan rows, const FieldMapping& res) {
     j.ledger = std::any_of(heads.begin(), heads.end(),
                            [](const std::string& t) { return text::contains(t, "余额") || t == "方向"; });
 
+    // A journal of hundreds of thousands of lines repeats a few subjects, dates and
+    // preparers: their classes and months are worked out once per distinct value, and a
+    // voucher's lines look their voucher up once.
     std::unordered_map<std::string, std::size_t> voucher_at;
+    voucher_at.reserve(rows.size() / 2 + 1);
+    std::unordered_map<std::string, std::string> class_of;
     ops::Tally classes, preparers;
     std::map<std::string, double> months;
     std::string date, no, by;
-    Cell date_cell;
+    std::optional<std::string> month;
+    std::size_t current = SIZE_MAX;  // the voucher of the previous entry
+    bool renumbered = true;
+    auto carry = [&](int col, const Row& row, std::string& into) {
+        const Cell& c = ops::field_cell(row, col);
+        if (is_empty(c)) return false;
+        std::string t = ops::trimmed(c);
+        if (t.empty() || t == into) return false;
+        into = std::move(t);
+        return true;
+    };
     for (std::size_t r = h + 1; r < rows.size(); ++r) {
         const Row& row = rows[r];
         if (intake::is_total_row(row)) continue;
         // Date, number and preparer carry down, also across lines skipped below.
-        if (std::string t = ops::trimmed(ops::field_cell(row, c_date)); !t.empty()) date = std::move(t), date_cell = ops::field_cell(row, c_date);
-        if (std::string t = ops::trimmed(ops::field_cell(row, c_no)); !t.empty()) no = std::move(t);
-        if (std::string t = ops::trimmed(ops::field_cell(row, c_by)); !t.empty()) by = std::move(t);
+        if (carry(c_date, row, date)) month = ui::month(ops::field_cell(row, c_date));
+        renumbered |= carry(c_no, row, no);
+        carry(c_by, row, by);
         const std::string sub = ops::trimmed(ops::field_cell(row, c_sub));
         const double dr = ui::num(ops::field_cell(row, c_dr)), cr = ui::num(ops::field_cell(row, c_cr));
         if (sub.empty() || (dr == 0 && cr == 0)) continue;
@@ -101,17 +117,23 @@ Journal journal_of(RowSpan rows, const FieldMapping& res) {
         ++j.entries;
         j.dr += dr;
         j.cr += cr;
-        const std::string key = no.empty() ? "(无号)" : no;
-        auto [it, fresh] = voucher_at.try_emplace(key, j.vouchers.size());
-        if (fresh) j.vouchers.push_back({key, "", "", 0, 0});
-        Voucher& v = j.vouchers[it->second];
+        if (renumbered) {
+            const std::string key = no.empty() ? "(无号)" : no;
+            auto [it, fresh] = voucher_at.try_emplace(key, j.vouchers.size());
+            if (fresh) j.vouchers.push_back({key, "", "", 0, 0});
+            current = it->second;
+            renumbered = false;
+        }
+        Voucher& v = j.vouchers[current];
         v.dr += dr;
         v.cr += cr;
         if (v.date.empty()) v.date = date;
         if (v.by.empty()) v.by = by;
-        classes.add(subject_class(sub), dr);
+        auto [cls, fresh_subject] = class_of.try_emplace(sub);
+        if (fresh_subject) cls->second = subject_class(sub);
+        classes.add(cls->second, dr);
         if (!by.empty()) preparers.add(by, 1);
-        if (auto m = ui::month(date_cell)) months[*m] += dr;
+        if (month) months[*month] += dr;
     }
     if (j.entries == 0) {
         j.missing = "这份序时簿里没有带金额的行。";

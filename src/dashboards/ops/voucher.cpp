@@ -86,21 +86,21 @@ Journal journal_of(RowSpan rows, const FieldMapping& res) {
     // A journal of hundreds of thousands of lines repeats a few subjects, dates and
     // preparers: their classes and months are worked out once per distinct value, and a
     // voucher's lines look their voucher up once.
-    std::unordered_map<std::string, std::size_t> voucher_at;
+    ops::TextMap<std::size_t> voucher_at;
     voucher_at.reserve(rows.size() / 2 + 1);
-    std::unordered_map<std::string, std::string> class_of;
+    ops::TextMap<std::string> class_of;
     ops::Tally classes, preparers;
     std::map<std::string, double> months;
-    std::string date, no, by;
+    std::string date, no, by, scratch;
     std::optional<std::string> month;
     std::size_t current = SIZE_MAX;  // the voucher of the previous entry
     bool renumbered = true;
     auto carry = [&](int col, const Row& row, std::string& into) {
         const Cell& c = ops::field_cell(row, col);
         if (is_empty(c)) return false;
-        std::string t = ops::trimmed(c);
+        const std::string_view t = ops::trimmed_view(c, scratch);
         if (t.empty() || t == into) return false;
-        into = std::move(t);
+        into.assign(t);
         return true;
     };
     for (std::size_t r = h + 1; r < rows.size(); ++r) {
@@ -110,17 +110,21 @@ Journal journal_of(RowSpan rows, const FieldMapping& res) {
         if (carry(c_date, row, date)) month = ui::month(ops::field_cell(row, c_date));
         renumbered |= carry(c_no, row, no);
         carry(c_by, row, by);
-        const std::string sub = ops::trimmed(ops::field_cell(row, c_sub));
         const double dr = ui::num(ops::field_cell(row, c_dr)), cr = ui::num(ops::field_cell(row, c_cr));
-        if (sub.empty() || (dr == 0 && cr == 0)) continue;
+        if (dr == 0 && cr == 0) continue;
+        const std::string_view sub = ops::trimmed_view(ops::field_cell(row, c_sub), scratch);
+        if (sub.empty()) continue;
 
         ++j.entries;
         j.dr += dr;
         j.cr += cr;
         if (renumbered) {
-            const std::string key = no.empty() ? "(无号)" : no;
-            auto [it, fresh] = voucher_at.try_emplace(key, j.vouchers.size());
-            if (fresh) j.vouchers.push_back({key, "", "", 0, 0});
+            const std::string_view key = no.empty() ? std::string_view("(无号)") : std::string_view(no);
+            auto it = voucher_at.find(key);
+            if (it == voucher_at.end()) {
+                it = voucher_at.emplace(std::string(key), j.vouchers.size()).first;
+                j.vouchers.push_back({std::string(key), "", "", 0, 0});
+            }
             current = it->second;
             renumbered = false;
         }
@@ -129,8 +133,8 @@ Journal journal_of(RowSpan rows, const FieldMapping& res) {
         v.cr += cr;
         if (v.date.empty()) v.date = date;
         if (v.by.empty()) v.by = by;
-        auto [cls, fresh_subject] = class_of.try_emplace(sub);
-        if (fresh_subject) cls->second = subject_class(sub);
+        auto cls = class_of.find(sub);
+        if (cls == class_of.end()) cls = class_of.emplace(std::string(sub), subject_class(sub)).first;
         classes.add(cls->second, dr);
         if (!by.empty()) preparers.add(by, 1);
         if (month) months[*month] += dr;

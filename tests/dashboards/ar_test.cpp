@@ -69,6 +69,7 @@ TEST(ArAggregate, LevelsAndLimits) {
         {{C{"a"}, C{1.0}, C{0.0}, C{0.0}, C{0.0}, C{4.9}}, "正常", false},
         {{C{"a"}, C{1.0}, C{0.0}, C{0.0}, C{0.0}, C{"20"}}, "高危", false},
         {{C{"a"}, C{1.0}, C{"1,000"}}, "关注", false},
+        {{C{"a"}, C{1.0}, C{0.0}, C{0.0}, C{0.0}, C{1e300}}, "高危", false},  // no overflow on a stray number
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         ar::Aggregate a = ar::aggregate(sheet({cases[i].row}), kMap);

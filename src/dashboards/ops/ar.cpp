@@ -27,6 +27,14 @@ double combine(const std::vector<double>& v) {
     return s;
 }
 
+// An overdue count as a whole number, fractions dropped; a figure no count can reach
+// (an account number in the wrong column) is held at the limit instead of overflowing.
+long long whole_count(double v) {
+    constexpr double limit = 1e15;
+    if (!(v == v)) return 0;
+    return static_cast<long long>(std::trunc(std::clamp(v, -limit, limit)));
+}
+
 bool total_name(std::string_view name) {
     return text::contains(name, "合计") || text::contains(name, "总计") || text::contains(name, "小计");
 }
@@ -60,7 +68,7 @@ Aggregate aggregate(RowSpan rows, const FieldMapping& res) {
         std::string name = ops::trimmed(ops::field_cell(row, c_name));
         const double bal = ui::num(ops::field_cell(row, c_bal)), ov = ui::num(ops::field_cell(row, c_ov)),
                      o21 = ui::num(ops::field_cell(row, c_o21)), cr = ui::num(ops::field_cell(row, c_cr));
-        const auto tm = static_cast<long long>(std::trunc(ui::num(ops::field_cell(row, c_tm))));
+        const long long tm = whole_count(ui::num(ops::field_cell(row, c_tm)));
         if (total_name(name)) continue;
         if (name.empty() && bal == 0 && ov == 0) continue;
         if (name.empty()) name = "（未填）";

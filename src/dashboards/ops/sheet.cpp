@@ -26,6 +26,25 @@ const Cell& field_cell(const Row& row, int col) { return col < 0 ? null_cell : c
 
 std::string trimmed(const Cell& c) { return is_text(c) ? text::trim(text_of(c)) : text::trim(cell_text(c)); }
 
+std::string_view trimmed_view(const Cell& c, std::string& scratch) {
+    std::string_view s;
+    if (is_text(c)) {
+        s = text_of(c);
+    } else {
+        scratch = cell_text(c);
+        s = scratch;
+    }
+    std::size_t i = 0, begin = s.size(), end = 0;
+    while (i < s.size()) {
+        const std::size_t at = i;
+        if (!text::is_space(text::next_cp(s, i))) {
+            if (begin == s.size()) begin = at;
+            end = i;
+        }
+    }
+    return begin < end ? s.substr(begin, end - begin) : std::string_view();
+}
+
 std::vector<std::size_t> record_rows(std::span<const Row> rows, const intake::FieldMapping& m) {
     std::vector<std::size_t> out;
     if (m.header_row < 0) return out;

@@ -24,6 +24,17 @@ std::size_t header_row_of(const intake::FieldMapping& m);
 const Cell& field_cell(const Row& row, int col);
 // The trimmed text form of a cell.
 std::string trimmed(const Cell& c);
+// The same without a copy for a text cell: a view into the cell, or into `scratch` for
+// any other kind. Valid while both live.
+std::string_view trimmed_view(const Cell& c, std::string& scratch);
+
+// Hash maps keyed by text that are looked up with views, so a look-up copies nothing.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <class V>
+using TextMap = std::unordered_map<std::string, V, TextHash, std::equal_to<>>;
 
 // The indexes of the rows the record reader turns into records: below the header, not a
 // total row, at least one mapped cell filled. Empty without a header.
@@ -41,9 +52,12 @@ struct Amount {
 // Sums by name; names in first-seen order, one hash look-up per addition.
 class Tally {
 public:
-    void add(const std::string& name, double v) {
-        auto [it, fresh] = at_.try_emplace(name, list_.size());
-        if (fresh) list_.push_back({name, 0});
+    void add(std::string_view name, double v) {
+        auto it = at_.find(name);
+        if (it == at_.end()) {
+            it = at_.emplace(std::string(name), list_.size()).first;
+            list_.push_back({std::string(name), 0});
+        }
         list_[it->second].amount += v;
     }
     const std::vector<Amount>& seen() const { return list_; }
@@ -55,7 +69,7 @@ public:
     }
 
 private:
-    std::unordered_map<std::string, std::size_t> at_;
+    TextMap<std::size_t> at_;
     std::vector<Amount> list_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <unordered_map>
 
@@ -82,36 +83,61 @@ Journal journal_of(RowSpan rows, const FieldMapping& res) {
     j.ledger = std::any_of(heads.begin(), heads.end(),
                            [](const std::string& t) { return text::contains(t, "余额") || t == "方向"; });
 
-    std::unordered_map<std::string, std::size_t> voucher_at;
+    // A journal of hundreds of thousands of lines repeats a few subjects, dates and
+    // preparers: their classes and months are worked out once per distinct value, and a
+    // voucher's lines look their voucher up once.
+    ops::TextMap<std::size_t> voucher_at;
+    voucher_at.reserve(rows.size() / 2 + 1);
+    ops::TextMap<std::string> class_of;
     ops::Tally classes, preparers;
     std::map<std::string, double> months;
-    std::string date, no, by;
-    Cell date_cell;
+    std::string date, no, by, scratch;
+    std::optional<std::string> month;
+    std::size_t current = SIZE_MAX;  // the voucher of the previous entry
+    bool renumbered = true;
+    auto carry = [&](int col, const Row& row, std::string& into) {
+        const Cell& c = ops::field_cell(row, col);
+        if (is_empty(c)) return false;
+        const std::string_view t = ops::trimmed_view(c, scratch);
+        if (t.empty() || t == into) return false;
+        into.assign(t);
+        return true;
+    };
     for (std::size_t r = h + 1; r < rows.size(); ++r) {
         const Row& row = rows[r];
         if (intake::is_total_row(row)) continue;
         // Date, number and preparer carry down, also across lines skipped below.
-        if (std::string t = ops::trimmed(ops::field_cell(row, c_date)); !t.empty()) date = std::move(t), date_cell = ops::field_cell(row, c_date);
-        if (std::string t = ops::trimmed(ops::field_cell(row, c_no)); !t.empty()) no = std::move(t);
-        if (std::string t = ops::trimmed(ops::field_cell(row, c_by)); !t.empty()) by = std::move(t);
-        const std::string sub = ops::trimmed(ops::field_cell(row, c_sub));
+        if (carry(c_date, row, date)) month = ui::month(ops::field_cell(row, c_date));
+        renumbered |= carry(c_no, row, no);
+        carry(c_by, row, by);
         const double dr = ui::num(ops::field_cell(row, c_dr)), cr = ui::num(ops::field_cell(row, c_cr));
-        if (sub.empty() || (dr == 0 && cr == 0)) continue;
+        if (dr == 0 && cr == 0) continue;
+        const std::string_view sub = ops::trimmed_view(ops::field_cell(row, c_sub), scratch);
+        if (sub.empty()) continue;
 
         ++j.entries;
         j.dr += dr;
         j.cr += cr;
-        const std::string key = no.empty() ? "(无号)" : no;
-        auto [it, fresh] = voucher_at.try_emplace(key, j.vouchers.size());
-        if (fresh) j.vouchers.push_back({key, "", "", 0, 0});
-        Voucher& v = j.vouchers[it->second];
+        if (renumbered) {
+            const std::string_view key = no.empty() ? std::string_view("(无号)") : std::string_view(no);
+            auto it = voucher_at.find(key);
+            if (it == voucher_at.end()) {
+                it = voucher_at.emplace(std::string(key), j.vouchers.size()).first;
+                j.vouchers.push_back({std::string(key), "", "", 0, 0});
+            }
+            current = it->second;
+            renumbered = false;
+        }
+        Voucher& v = j.vouchers[current];
         v.dr += dr;
         v.cr += cr;
         if (v.date.empty()) v.date = date;
         if (v.by.empty()) v.by = by;
-        classes.add(subject_class(sub), dr);
+        auto cls = class_of.find(sub);
+        if (cls == class_of.end()) cls = class_of.emplace(std::string(sub), subject_class(sub)).first;
+        classes.add(cls->second, dr);
         if (!by.empty()) preparers.add(by, 1);
-        if (auto m = ui::month(date_cell)) months[*m] += dr;
+        if (month) months[*month] += dr;
     }
     if (j.entries == 0) {
         j.missing = "这份序时簿里没有带金额的行。";

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -64,18 +65,35 @@ Rows aging_list(std::size_t customers) {
     return rows;
 }
 
-double median_ms(int repeats, const std::function<std::size_t()>& run) {
-    std::vector<double> ms;
+double cpu_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1000 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// Median wall-clock and processor time of a run. On a loaded machine the wall clock
+// counts the waiting too; the processor time is what the run itself costs.
+struct Timing {
+    double wall = 0, cpu = 0;
+};
+
+Timing median_ms(int repeats, const std::function<std::size_t()>& run) {
+    std::vector<double> wall, cpu;
     std::size_t sink = 0;
     for (int r = 0; r < repeats; ++r) {
         const auto t0 = Clock::now();
+        const double c0 = cpu_ms();
         sink += run();
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        cpu.push_back(cpu_ms() - c0);
+        wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
-    std::sort(ms.begin(), ms.end());
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
     if (sink == 0) std::puts("(empty output)");
-    return ms[ms.size() / 2];
+    return {wall[wall.size() / 2], cpu[cpu.size() / 2]};
 }
+
+void show(const char* what, Timing t) { std::printf("%-42s %8.1f ms wall %8.1f ms cpu\n", what, t.wall, t.cpu); }
 
 }  // namespace
 
@@ -101,18 +119,23 @@ int main(int argc, char** argv) {
 
     std::printf("sales ledger: %zu rows, %zu customers, %zu products; purchases 20000 lines; aging %zu customers\n", n,
                 customers, products, customers);
-    const double peer = median_ms(repeats, [&] { return intake::records(sales, ds.mapping).size(); });
-    const double t_sales = median_ms(repeats, [&] { return dash::sales::section(sales, ds.mapping, "某公司").html.size(); });
-    const double t_cust = median_ms(repeats, [&] { return dash::customer::section(sales, ds.mapping, "某公司").html.size(); });
-    const double t_purch = median_ms(repeats, [&] { return dash::purchase::section(ps, "某公司", names).html.size(); });
-    const double t_over = median_ms(repeats, [&] { return dash::overview::section(best, ps, "某公司").html.size(); });
-    const double t_kpi = median_ms(repeats, [&] { return dash::overview::metrics(best, ps).size(); });
-    std::printf("peer: record extraction of the ledger   %8.1f ms\n", peer);
-    std::printf("盈利分析 (sales::section)                %8.1f ms\n", t_sales);
-    std::printf("客户 (customer::section)                 %8.1f ms\n", t_cust);
-    std::printf("采购/汇率 (purchase::section)            %8.1f ms\n", t_purch);
-    std::printf("总览驾驶舱 (overview::section)           %8.1f ms\n", t_over);
-    std::printf("summary kpi (overview::metrics)          %8.1f ms\n", t_kpi);
-    std::printf("trade tabs together                      %8.1f ms\n", t_sales + t_cust + t_purch + t_over + t_kpi);
+    const Timing peer = median_ms(repeats, [&] { return intake::records(sales, ds.mapping).size(); });
+    const Timing t_sales = median_ms(repeats, [&] { return dash::sales::section(sales, ds.mapping, "某公司").html.size(); });
+    const Timing t_cust = median_ms(repeats, [&] { return dash::customer::section(sales, ds.mapping, "某公司").html.size(); });
+    const Timing t_purch = median_ms(repeats, [&] { return dash::purchase::section(ps, "某公司", names).html.size(); });
+    const Timing t_over = median_ms(repeats, [&] { return dash::overview::section(best, ps, "某公司").html.size(); });
+    const Timing t_kpi = median_ms(repeats, [&] { return dash::overview::metrics(best, ps).size(); });
+    show("peer: record extraction of the ledger", peer);
+    show("盈利分析 (sales::section)", t_sales);
+    show("客户 (customer::section)", t_cust);
+    show("采购/汇率 (purchase::section)", t_purch);
+    show("总览驾驶舱 (overview::section)", t_over);
+    show("summary kpi (overview::metrics)", t_kpi);
+    Timing all;
+    for (const Timing& t : {t_sales, t_cust, t_purch, t_over, t_kpi}) {
+        all.wall += t.wall;
+        all.cpu += t.cpu;
+    }
+    show("trade tabs together", all);
     return 0;
 }

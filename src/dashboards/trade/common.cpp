@@ -26,6 +26,27 @@ std::string whole(double v) {
 
 std::string esc_head(std::string_view s, std::size_t n) { return ui::esc(std::string_view(text::head(s, n))); }
 
+namespace {
+
+bool spaced_ends(std::string_view s) {
+    std::size_t i = 0;
+    if (text::is_space(text::next_cp(s, i))) return true;
+    std::size_t j = s.size() - 1;
+    while (j > 0 && (static_cast<unsigned char>(s[j]) & 0xC0) == 0x80) --j;
+    return text::is_space(text::next_cp(s, j));
+}
+
+}  // namespace
+
+std::string_view group_key_view(const Cell& c, std::string& buf) {
+    if (is_text(c)) {
+        const std::string_view s = text_of(c);
+        if (!s.empty() && !spaced_ends(s)) return s;
+    }
+    buf = group_key(c);
+    return buf;
+}
+
 std::string group_key(const Cell& c) {
     std::string k = ops::trimmed(c);
     return k.empty() ? std::string("（空）") : k;

@@ -1,8 +1,8 @@
 #include "dashboards/trade/customer.hpp"
 
 #include <algorithm>
-#include <unordered_map>
 
+#include "dashboards/ops/sheet.hpp"
 #include "dashboards/trade/common.hpp"
 #include "dashboards/trade/sales.hpp"
 
@@ -50,21 +50,21 @@ std::string customer_table(const std::vector<const Item*>& list, const char* gp_
 }  // namespace
 
 std::vector<Item> aggregate(RowSpan rows, const FieldMapping& res) {
-    std::vector<Item> items;
-    std::unordered_map<std::string, std::size_t> index;
-    for (const Record& r : intake::records(rows, res)) {
-        const auto [revenue, cost] = sales::rev_cost(r);
-        std::string name = trade::group_key(r.get("customer"));
-        auto [pos, fresh] = index.try_emplace(name, items.size());
-        if (fresh) items.push_back(Item{std::move(name)});
-        Item& it = items[pos->second];
+    const sales::Columns col(res);
+    trade::Grouped<Item> items;
+    std::string buf;
+    for (std::size_t i : ops::record_rows(rows, res)) {
+        const Row& row = rows[i];
+        const auto [revenue, cost] = sales::rev_cost(row, col);
+        Item& it = items.at(trade::group_key_view(ops::field_cell(row, col.customer), buf),
+                            [](const std::string& k) { return Item{k}; });
         it.sales += revenue;
         it.gp += revenue - cost;
         ++it.orders;
         if (revenue - cost < 0) ++it.losses;
     }
-    for (Item& it : items) it.rate = it.sales != 0 ? trade::round_to(it.gp / it.sales * 100, 1) : 0;
-    return items;
+    for (Item& it : items.items()) it.rate = it.sales != 0 ? trade::round_to(it.gp / it.sales * 100, 1) : 0;
+    return std::move(items.items());
 }
 
 Figures compute(RowSpan rows, const FieldMapping& res) {

@@ -14,6 +14,12 @@ namespace hj::dash::insights {
 namespace {
 
 using Out = std::vector<Insight>;
+
+// What the rules read: the data map and its entities linked across lists (linked once).
+struct In {
+    const Data& d;
+    const std::vector<Linked>& linked;
+};
 using trade::whole;
 
 // Thresholds of the rules.
@@ -30,7 +36,8 @@ std::string amt(double v) { return amount_text(v); }
 
 bool over_credit(const ArEntry& a) { return a.credit > 0 && a.net > a.credit; }
 
-void loss_bleeding(const Data& d, Out& out) {
+void loss_bleeding(const In& in, Out& out) {
+    const Data& d = in.d;
     const Ledger& l = d.ledger;
     if (!(l.loss_rate >= LOSS_RATE_YELLOW)) return;
     const auto every = every_n(l.loss_rate);
@@ -44,7 +51,8 @@ void loss_bleeding(const Data& d, Out& out) {
                    "亏损几乎全来自真实低价甩卖，不是费用或税的问题。"});
 }
 
-void thin_margin(const Data& d, Out& out) {
+void thin_margin(const In& in, Out& out) {
+    const Data& d = in.d;
     const Ledger& l = d.ledger;
     if (!(l.revenue > 0 && l.gross_rate < THIN_GROSS_RATE)) return;
     out.push_back({"yellow", "毛利过薄",
@@ -55,7 +63,8 @@ void thin_margin(const Data& d, Out& out) {
                    ""});
 }
 
-void top_bad_debt(const Data& d, Out& out) {
+void top_bad_debt(const In& in, Out& out) {
+    const Data& d = in.d;
     const ArEntry* worst = nullptr;
     for (const ArEntry& a : d.ar)
         if (a.d21 >= BAD_DEBT_D21 && (a.credit == 0 || a.net > a.credit) && (!worst || a.d21 > worst->d21)) worst = &a;
@@ -68,7 +77,8 @@ void top_bad_debt(const Data& d, Out& out) {
                    "这是最可能变成坏账、真正吃掉利润的一笔。"});
 }
 
-void over_credit_trading(const Data& d, Out& out) {
+void over_credit_trading(const In& in, Out& out) {
+    const Data& d = in.d;
     std::vector<std::string> parts;
     long long n = 0;
     for (const ArEntry& a : d.ar)
@@ -79,8 +89,8 @@ void over_credit_trading(const Data& d, Out& out) {
                    "系统里设硬性授信卡点：欠款触及额度自动锁单，需老板/财务解锁。", "逐户对比：账户净额 vs 信用额度。", ""});
 }
 
-void three_way_tie(const Data& d, Out& out) {
-    for (const Linked& e : three_way(link(d)))
+void three_way_tie(const In& in, Out& out) {
+    for (const Linked& e : three_way(in.linked))
         out.push_back({"yellow", "关联方三向绑定", e.display + " 同时是你的大客户、大供应商、高危欠款户",
                        "作为客户赚 " + amt(e.customer->gp) + "；作为供应商采购 " + amt(e.supplier->amt) + "；作为欠款户欠 " +
                            amt(e.debtor->net) + (over_credit(*e.debtor) ? "，已超授信" : "") + "。",
@@ -88,9 +98,9 @@ void three_way_tie(const Data& d, Out& out) {
                        "经实体识别归一后，同一主体在 客户盈利表 ∩ 供应商采购表 ∩ 应收账龄表 三处同时出现。", ""});
 }
 
-void both_sides(const Data& d, Out& out) {
+void both_sides(const In& in, Out& out) {
     std::vector<std::string> names;
-    for (const Linked& e : link(d))
+    for (const Linked& e : in.linked)
         if (e.customer && e.supplier) names.push_back(e.display);
     if (names.size() < 2) return;
     const std::size_t n = names.size();
@@ -100,7 +110,8 @@ void both_sides(const Data& d, Out& out) {
                    "对购销两栖对手方单独建档，购销价格与账期交叉核对。", "经实体识别，同一主体同时出现在客户表与供应商表。", ""});
 }
 
-void volume_channel(const Data& d, Out& out) {
+void volume_channel(const In& in, Out& out) {
+    const Data& d = in.d;
     for (const auto* list : {&d.cust_top, &d.cust_loss})
         for (const CustomerEntry& c : *list)
             if (c.sales >= CHANNEL_SALES && c.rate < CHANNEL_RATE) {
@@ -113,7 +124,8 @@ void volume_channel(const Data& d, Out& out) {
             }
 }
 
-void naked_fx(const Data& d, Out& out) {
+void naked_fx(const In& in, Out& out) {
+    const Data& d = in.d;
     for (const KpiEntry& k : d.kpis)
         if (text::contains(k.label, "未锁汇") && k.value > 0) {
             out.push_back({"yellow", "汇率裸奔",
@@ -125,7 +137,8 @@ void naked_fx(const Data& d, Out& out) {
         }
 }
 
-void idle_stock(const Data& d, Out& out) {
+void idle_stock(const In& in, Out& out) {
+    const Data& d = in.d;
     double total = 0, over60 = 0;
     for (const InventoryEntry& e : d.inventory) {
         total += e.amt;
@@ -139,7 +152,8 @@ void idle_stock(const Data& d, Out& out) {
                    "库存库龄表：60天以上金额 ÷ 总库存。", ""});
 }
 
-void concentration(const Data& d, Out& out) {
+void concentration(const In& in, Out& out) {
+    const Data& d = in.d;
     if (!d.top10 || *d.top10 < CONCENTRATED_TOP10) return;
     const std::string t = whole(*d.top10);
     out.push_back({"yellow", "客户集中度", "前 10 大客户占了 " + t + "% 的销售，鸡蛋放在太少的篮子里",
@@ -150,7 +164,7 @@ void concentration(const Data& d, Out& out) {
 // The rule library, evaluated in this order.
 struct Rule {
     const char* topic;
-    void (*eval)(const Data&, Out&);
+    void (*eval)(const In&, Out&);
 };
 constexpr Rule RULES[] = {
     {"亏损失血", loss_bleeding},   {"毛利过薄", thin_margin},        {"头号坏账", top_bad_debt},
@@ -230,7 +244,9 @@ std::vector<Linked> three_way(const std::vector<Linked>& linked) {
 
 std::vector<Insight> rules(const Data& d) {
     Out out;
-    for (const Rule& r : RULES) r.eval(d, out);
+    const std::vector<Linked> linked = link(d);
+    const In in{d, linked};
+    for (const Rule& r : RULES) r.eval(in, out);
     std::stable_partition(out.begin(), out.end(), [](const Insight& i) { return i.sev == "red"; });
     return out;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <unordered_map>
 
 #include "core/format.hpp"
 #include "dashboards/ops/ar.hpp"
@@ -33,30 +32,31 @@ struct CustomerSum {
 
 void collect_sales(const Choice& ch, Collected& c) {
     c.sales = true;
-    const bool by_customer = ops::column_of(ch.mapping, "customer") >= 0;
+    const sales::Columns col(ch.mapping);
+    const bool by_customer = col.customer >= 0;
     std::map<std::string, std::pair<double, double>> months;  // revenue, gross
-    std::vector<CustomerSum> customers;
-    std::unordered_map<std::string, std::size_t> index;
+    trade::Grouped<CustomerSum> customers;
+    std::string buf;
     double gross = 0;
     long long rows = 0, losses = 0;
-    for (const Record& r : intake::records(ch.rows, ch.mapping)) {
-        const auto [revenue, cost] = sales::rev_cost(r);
-        const double gp = sales::gross(r, revenue, cost);
+    for (std::size_t i : ops::record_rows(ch.rows, ch.mapping)) {
+        const Row& row = ch.rows[i];
+        const auto [revenue, cost] = sales::rev_cost(row, col);
+        const double gp = sales::gross(row, col, revenue, cost);
         c.revenue += revenue;
         c.cost += cost;
         gross += gp;
         ++rows;
         if (gp < 0) ++losses;
-        if (auto m = ui::month(r.get("date"))) {
-            auto& [rev, g] = months[*m];
-            rev += revenue;
-            g += gp;
-        }
+        if (col.date >= 0)
+            if (auto m = ui::month(ops::field_cell(row, col.date))) {
+                auto& [rev, g] = months[*m];
+                rev += revenue;
+                g += gp;
+            }
         if (by_customer) {
-            std::string name = trade::group_key(r.get("customer"));
-            auto [it, fresh] = index.try_emplace(name, customers.size());
-            if (fresh) customers.push_back({std::move(name)});
-            CustomerSum& s = customers[it->second];
+            CustomerSum& s = customers.at(trade::group_key_view(ops::field_cell(row, col.customer), buf),
+                                          [](const std::string& k) { return CustomerSum{k}; });
             s.revenue += revenue;
             s.gp += gp;
             ++s.orders;
@@ -73,9 +73,10 @@ void collect_sales(const Choice& ch, Collected& c) {
     l.loss_orders = losses;
     l.loss_rate = rows != 0 ? round_to(static_cast<double>(losses) / static_cast<double>(rows) * 100, 1) : 0;
 
-    std::stable_sort(customers.begin(), customers.end(), [](const CustomerSum& a, const CustomerSum& b) { return a.gp > b.gp; });
+    std::vector<CustomerSum>& list = customers.items();
+    std::stable_sort(list.begin(), list.end(), [](const CustomerSum& a, const CustomerSum& b) { return a.gp > b.gp; });
     std::vector<double> rounded_sales;
-    for (const CustomerSum& s : customers) {
+    for (const CustomerSum& s : list) {
         insights::CustomerEntry e{s.name, wan1(s.revenue), wan1(s.gp),
                                   s.revenue != 0 ? round_to(s.gp / s.revenue * 100, 1) : 0, s.orders};
         rounded_sales.push_back(e.sales);

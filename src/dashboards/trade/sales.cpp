@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <unordered_map>
 
 #include "core/format.hpp"
 #include "core/text.hpp"
@@ -14,26 +13,12 @@ namespace hj::dash::sales {
 
 namespace {
 
-bool mapped(const FieldMapping& res, std::string_view field) { return ops::column_of(res, field) >= 0; }
+std::vector<Group> by_gross_desc(std::vector<Group>&& groups) {
+    std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.gross > b.gross; });
+    return std::move(groups);
+}
 
-// Groups records under a key, keeping first-appearance order for stable sorting.
-class Grouper {
-public:
-    Group& at(std::string key) {
-        auto [it, fresh] = index_.try_emplace(key, groups_.size());
-        if (fresh) groups_.push_back(Group{std::move(key)});
-        return groups_[it->second];
-    }
-    std::vector<Group> by_gross_desc() && {
-        std::stable_sort(groups_.begin(), groups_.end(),
-                         [](const Group& a, const Group& b) { return a.gross > b.gross; });
-        return std::move(groups_);
-    }
-
-private:
-    std::unordered_map<std::string, std::size_t> index_;
-    std::vector<Group> groups_;
-};
+Group make_group(const std::string& key) { return Group{key}; }
 
 // The groups by gross profit ascending, ties in input order.
 std::vector<const Group*> lowest_first(const std::vector<Group>& groups) {
@@ -115,41 +100,69 @@ void add_to(std::vector<std::pair<std::string, double>>& list, std::unordered_ma
     list[it->second].second += amount;
 }
 
-}  // namespace
-
-RevCost rev_cost(const Record& r) {
-    double revenue = ui::num(r.get("sale_amount"));
-    if (revenue == 0) revenue = ui::num(r.get("qty")) * ui::num(r.get("sale_price"));
-    double cost = ui::num(r.get("cost_amount"));
-    if (cost == 0) cost = ui::num(r.get("qty")) * ui::num(r.get("cost_price"));
+RevCost rev_cost_of(const Cell& qty, const Cell& sale_price, const Cell& sale_amount, const Cell& cost_price,
+                    const Cell& cost_amount) {
+    double revenue = ui::num(sale_amount);
+    if (revenue == 0) revenue = ui::num(qty) * ui::num(sale_price);
+    double cost = ui::num(cost_amount);
+    if (cost == 0) cost = ui::num(qty) * ui::num(cost_price);
     return {revenue, cost};
 }
 
-double gross(const Record& r, double revenue, double cost) {
-    const Cell& g = r.get("gross");
+double gross_of(const Cell& g, double revenue, double cost) {
     if (!is_empty(g)) {
-        double v = ui::num(g);
+        const double v = ui::num(g);
         if (v != 0) return v;
     }
     return revenue - cost;
 }
 
+}  // namespace
+
+RevCost rev_cost(const Record& r) {
+    return rev_cost_of(r.get("qty"), r.get("sale_price"), r.get("sale_amount"), r.get("cost_price"), r.get("cost_amount"));
+}
+
+double gross(const Record& r, double revenue, double cost) { return gross_of(r.get("gross"), revenue, cost); }
+
+Columns::Columns(const FieldMapping& res)
+    : date(ops::column_of(res, "date")),
+      customer(ops::column_of(res, "customer")),
+      product(ops::column_of(res, "product")),
+      qty(ops::column_of(res, "qty")),
+      sale_price(ops::column_of(res, "sale_price")),
+      sale_amount(ops::column_of(res, "sale_amount")),
+      cost_price(ops::column_of(res, "cost_price")),
+      cost_amount(ops::column_of(res, "cost_amount")),
+      gross(ops::column_of(res, "gross")) {}
+
+RevCost rev_cost(const Row& row, const Columns& c) {
+    using ops::field_cell;
+    return rev_cost_of(field_cell(row, c.qty), field_cell(row, c.sale_price), field_cell(row, c.sale_amount),
+                       field_cell(row, c.cost_price), field_cell(row, c.cost_amount));
+}
+
+double gross(const Row& row, const Columns& c, double revenue, double cost) {
+    return gross_of(ops::field_cell(row, c.gross), revenue, cost);
+}
+
 Figures compute(RowSpan rows, const FieldMapping& res) {
     Figures f;
-    const bool has_date = mapped(res, "date");
-    f.has_customer = mapped(res, "customer");
-    const bool has_prices = mapped(res, "sale_price") && mapped(res, "cost_price");
-    const bool has_scatter = mapped(res, "sale_price") && mapped(res, "product");
+    const Columns col(res);
+    f.has_customer = col.customer >= 0;
+    const bool has_prices = col.sale_price >= 0 && col.cost_price >= 0;
+    const bool has_scatter = col.sale_price >= 0 && col.product >= 0;
 
     std::map<std::string, std::pair<double, double>> months;  // month -> revenue, revenue − cost
-    Grouper products, customers;
+    trade::Grouped<Group> products, customers;
     RootCause root;
-    std::vector<std::pair<std::string, std::vector<double>>> prices;
-    std::unordered_map<std::string, std::size_t> price_index;
+    trade::Grouped<std::pair<std::string, std::vector<double>>> prices;
+    std::string buf;
 
-    for (const Record& r : intake::records(rows, res)) {
-        const auto [revenue, cost] = rev_cost(r);
-        const double gp = gross(r, revenue, cost);
+    for (std::size_t i : ops::record_rows(rows, res)) {
+        const Row& row = rows[i];
+        const auto [revenue, cost] = rev_cost(row, col);
+        const double gp = gross(row, col, revenue, cost);
         f.revenue += revenue;
         f.cost += cost;
         f.gross += gp;
@@ -158,17 +171,19 @@ Figures compute(RowSpan rows, const FieldMapping& res) {
             ++f.losses;
             f.loss_amount -= gp;
         }
-        if (has_date)
-            if (auto m = ui::month(r.get("date"))) {
+        if (col.date >= 0)
+            if (auto m = ui::month(ops::field_cell(row, col.date))) {
                 auto& [rev, margin] = months[*m];
                 rev += revenue;
                 margin += revenue - cost;
             }
-        add(products.at(trade::group_key(r.get("product"))), revenue, gp);
-        if (f.has_customer) add(customers.at(trade::group_key(r.get("customer"))), revenue, gp);
+        const Cell& product = ops::field_cell(row, col.product);
+        add(products.at(trade::group_key_view(product, buf), make_group), revenue, gp);
+        if (f.has_customer)
+            add(customers.at(trade::group_key_view(ops::field_cell(row, col.customer), buf), make_group), revenue, gp);
+        const double sp = ui::num(ops::field_cell(row, col.sale_price));
         if (has_prices && revenue - cost < 0) {
-            const double sp = ui::num(r.get("sale_price"));
-            const double cp = ui::num(r.get("cost_price"));
+            const double cp = ui::num(ops::field_cell(row, col.cost_price));
             if (sp > 0 && cp > 0 && sp < cp) {
                 ++root.below_n;
                 root.below_loss += cost - revenue;
@@ -177,14 +192,11 @@ Figures compute(RowSpan rows, const FieldMapping& res) {
                 root.other_loss += cost - revenue;
             }
         }
-        if (has_scatter) {
-            const double sp = ui::num(r.get("sale_price"));
-            std::string product = ops::trimmed(r.get("product"));
-            if (sp > 0 && !product.empty()) {
-                auto [it, fresh] = price_index.try_emplace(product, prices.size());
-                if (fresh) prices.emplace_back(std::move(product), std::vector<double>{});
-                prices[it->second].second.push_back(sp);
-            }
+        if (has_scatter && sp > 0) {
+            const std::string_view key = trade::group_key_view(product, buf);
+            if (key != "（空）" || !ops::trimmed(product).empty())
+                prices.at(key, [](const std::string& k) { return std::pair<std::string, std::vector<double>>{k, {}}; })
+                    .second.push_back(sp);
         }
     }
 
@@ -193,10 +205,10 @@ Figures compute(RowSpan rows, const FieldMapping& res) {
     f.every = f.loss_rate != 0 ? std::max<long long>(2, static_cast<long long>(trade::round0(100 / f.loss_rate))) : 0;
     for (const auto& [m, v] : months)
         f.months.push_back({m, v.first / 10000, v.first != 0 ? v.second / v.first : 0});
-    f.products = std::move(products).by_gross_desc();
-    f.customers = std::move(customers).by_gross_desc();
+    f.products = by_gross_desc(std::move(products.items()));
+    f.customers = by_gross_desc(std::move(customers.items()));
     if (has_prices) f.root = root;
-    if (has_scatter) f.spreads = spreads_of(prices);
+    if (has_scatter) f.spreads = spreads_of(prices.items());
     return f;
 }
 

@@ -29,6 +29,16 @@ RevCost rev_cost(const Record& r);
 // freight and taxes the books already count); otherwise revenue − cost.
 double gross(const Record& r, double revenue, double cost);
 
+// Where the sales fields sit in a sheet's rows (-1 when a field is not mapped), so a
+// long ledger is read in place instead of record by record.
+struct Columns {
+    int date, customer, product, qty, sale_price, sale_amount, cost_price, cost_amount, gross;
+    explicit Columns(const FieldMapping& res);
+};
+// The same rules on a data row of the mapped sheet.
+RevCost rev_cost(const Row& row, const Columns& c);
+double gross(const Row& row, const Columns& c, double revenue, double cost);
+
 // Totals of one product or customer.
 struct Group {
     std::string key;  // trimmed text, "（空）" when empty

@@ -7,12 +7,7 @@
 namespace hj::dash {
 
 namespace {
-[[noreturn]] void missing(const char* what) { throw Error(std::string("此版本尚未提供：") + what); }
+[[noreturn, maybe_unused]] void missing(const char* what) { throw Error(std::string("此版本尚未提供：") + what); }
 }  // namespace
-
-Section overview::section(const Choices&, const PurchaseSheets&, std::string_view) { missing("总览"); }
-std::vector<ui::Kpi> overview::metrics(const Choices&, const PurchaseSheets&) { missing("总览指标"); }
-Section invoice::section(RowSpan, const FieldMapping&, std::string_view) { missing("发票明细"); }
-Section voucher::section(RowSpan, const FieldMapping&, std::string_view) { missing("凭证序时簿"); }
 
 }  // namespace hj::dash

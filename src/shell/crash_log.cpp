@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdio>
 
 #include "core/error.hpp"
 #include "shell/run_dir.hpp"
@@ -44,10 +43,8 @@ void log(const std::string& message, const std::exception_ptr& failure) noexcept
     try {
         std::string entry = message + "\n";
         if (failure) entry += failure_trace(failure) + "\n";
-        std::FILE* f = std::fopen(crash_log_path().c_str(), "ab");
-        if (!f) return;
-        std::fwrite(entry.data(), 1, entry.size(), f);
-        std::fclose(f);
+        // Never through a link: the folder may have held others' files before we owned it alone.
+        append_file_in(run_dir(), "crash.log", entry);
     } catch (...) {
     }
 }

@@ -1,11 +1,13 @@
 #include "shell/run_dir.hpp"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "core/error.hpp"
@@ -17,16 +19,64 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Why a folder could not be had, in the user's words.
+std::string reason_of(int err) {
+    switch (err) {
+        case EACCES:
+        case EPERM: return "没有写入权限";
+        case ENOSPC: return "磁盘已满";
+        case EROFS: return "所在位置只读";
+        case ENOENT: return "上级文件夹不存在";
+        case ENOTDIR: return "路径中有一段不是文件夹";
+        case EDQUOT: return "磁盘配额已用完";
+        default: return std::string("系统错误 ") + std::to_string(err) + "（" + std::strerror(err) + "）";
+    }
+}
+
+// Moves a folder aside under a name that nothing holds yet; false when none could be had.
+bool move_aside(const fs::path& dir) {
+    for (int n = 1; n <= 100; ++n) {
+        fs::path aside = dir;
+        aside += ".loosened-" + std::to_string(n);
+        if (::renameat2(AT_FDCWD, dir.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return true;
+        if (errno != EEXIST && errno != ENOTEMPTY) return false;
+    }
+    return false;
+}
+
 // A usable run directory is one we made, or a real folder of ours that nobody else can
-// enter; a stranger's folder or a link is never followed.
-bool claim(const fs::path& dir, uid_t uid) {
+// enter; a stranger's folder or a link is never followed. A folder of ours that others
+// could write to may hold planted links, so it is moved aside for a fresh one. On
+// failure `why` says what stood in the way.
+bool claim(const fs::path& dir, uid_t uid, std::string& why, bool retry = true) {
     if (::mkdir(dir.c_str(), 0700) == 0) return true;
-    if (errno != EEXIST) return false;
+    if (errno != EEXIST) {
+        why = reason_of(errno);
+        return false;
+    }
     struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0) return false;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != uid) return false;
-    if ((st.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) return false;
-    return true;
+    if (::lstat(dir.c_str(), &st) != 0) {
+        why = reason_of(errno);
+        return false;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        why = "是一个链接";
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        why = "已有同名的文件";
+        return false;
+    }
+    if (st.st_uid != uid) {
+        why = "属于其他用户";
+        return false;
+    }
+    if ((st.st_mode & 077) == 0) return true;
+    if (!retry || !move_aside(dir)) {
+        why = "其他用户可写入，且无法移开";
+        return false;
+    }
+    return claim(dir, uid, why, false);
 }
 
 std::optional<fs::path>& current() {
@@ -34,15 +84,50 @@ std::optional<fs::path>& current() {
     return dir;
 }
 
+// The folder itself, opened without following a link in its place.
+int open_dir(const fs::path& dir) { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }
+
+bool plain_name(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+bool write_all(int fd, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
 }  // namespace
 
-fs::path prepare_run_dir(const fs::path& base, uid_t uid) {
-    fs::path plain = base / "hengjian";
-    if (claim(plain, uid)) return plain;
-    fs::path own = base / ("hengjian-" + std::to_string(uid));
-    if (claim(own, uid)) return own;
-    throw Error("无法建立工作目录：" + plain.string() + " 与 " + own.string() + " 都不可用");
+fs::path prepare_private_dir(const fs::path& base, const std::string& name, uid_t uid) {
+    fs::path plain = base / name;
+    std::string why_plain, why_own;
+    if (claim(plain, uid, why_plain)) return plain;
+    fs::path own = base / (name + "-" + std::to_string(uid));
+    if (claim(own, uid, why_own)) return own;
+    throw Error("无法建立工作目录：" + plain.string() + "（" + why_plain + "）与 " + own.string() + "（" + why_own +
+                "）都不可用");
 }
+
+namespace {
+// A folder that passes the rule as it stands: ours, real, and closed to everyone else.
+bool owned_private(const fs::path& dir, uid_t uid) {
+    struct stat st {};
+    return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid && (st.st_mode & 077) == 0;
+}
+}  // namespace
+
+std::optional<fs::path> existing_private_dir(const fs::path& base, const std::string& name, uid_t uid) {
+    for (fs::path dir : {base / name, base / (name + "-" + std::to_string(uid))})
+        if (owned_private(dir, uid)) return dir;
+    return std::nullopt;
+}
+
+fs::path prepare_run_dir(const fs::path& base, uid_t uid) { return prepare_private_dir(base, "hengjian", uid); }
 
 const fs::path& run_dir() {
     auto& dir = current();
@@ -51,6 +136,46 @@ const fs::path& run_dir() {
 }
 
 void use_run_dir(const fs::path& dir) { current() = dir; }
+
+fs::path write_page(const std::string& name, std::string_view text) {
+    const fs::path& dir = run_dir();
+    write_file_in(dir, name, text);
+    return dir / name;
+}
+
+void write_file_in(const fs::path& dir, const std::string& name, std::string_view text) {
+    const fs::path path = dir / name;
+    if (!plain_name(name)) throw Error("无法写入文件：" + path.string());
+    const int dfd = open_dir(dir);
+    if (dfd < 0) throw Error("无法写入文件：" + path.string());
+    // Whatever sits at the temporary name goes first: unlinking a link removes the link
+    // alone, and an exclusive create then refuses anything that reappears there.
+    const std::string tmp = name + ".part";
+    ::unlinkat(dfd, tmp.c_str(), 0);
+    int fd = ::openat(dfd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool ok = fd >= 0 && write_all(fd, text);
+    if (fd >= 0) ok = (::close(fd) == 0) && ok;
+    // A rename replaces a link at the final name, never its target.
+    if (ok) ok = ::renameat(dfd, tmp.c_str(), dfd, name.c_str()) == 0;
+    if (!ok && fd >= 0) ::unlinkat(dfd, tmp.c_str(), 0);
+    ::close(dfd);
+    if (!ok) throw Error("无法写入文件：" + path.string());
+}
+
+bool append_file_in(const fs::path& dir, const std::string& name, std::string_view text) noexcept {
+    if (!plain_name(name)) return false;
+    const int dfd = open_dir(dir);
+    if (dfd < 0) return false;
+    // Non-blocking, so that a planted pipe cannot hold the open; checked before writing.
+    int fd = ::openat(dfd, name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    ::close(dfd);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
+    ok = ok && write_all(fd, text);
+    ok = (::close(fd) == 0) && ok;
+    return ok;
+}
 
 void write_text(const fs::path& path, std::string_view text) {
     // Written beside the target and renamed over it, so a reader never sees half a page.
@@ -64,12 +189,6 @@ void write_text(const fs::path& path, std::string_view text) {
         ::unlink(tmp.c_str());
         throw Error("无法写入文件：" + path.string());
     }
-}
-
-fs::path write_page(const std::string& name, std::string_view text) {
-    fs::path path = run_dir() / name;
-    write_text(path, text);
-    return path;
 }
 
 std::string file_url(const fs::path& path) {

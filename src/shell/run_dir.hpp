@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -11,9 +12,18 @@ namespace hj::shell {
 
 // Prepares the run directory below base for the user uid and returns it: "hengjian",
 // created with mode 0700, reused only when it is a real folder (not a symbolic link)
-// owned by uid; otherwise "hengjian-<uid>" under the same rule. Throws when neither
-// can be had. A shared temporary folder lets any user plant a folder or link there.
+// owned by uid; otherwise "hengjian-<uid>" under the same rule. A folder of ours that
+// others could write to is moved aside (to "<name>.loosened-<n>") and a fresh private
+// one takes its place, since anything in it may have been planted. Throws, naming why
+// each of the two names could not be used, when neither can be had. A shared temporary
+// folder lets any user plant a folder or link there.
 std::filesystem::path prepare_run_dir(const std::filesystem::path& base, uid_t uid);
+// The same rule for any private folder below base: `name`, else `name`-<uid>.
+std::filesystem::path prepare_private_dir(const std::filesystem::path& base, const std::string& name, uid_t uid);
+// The folder prepare_private_dir would hand out, when it already exists and passes its
+// rule; nothing otherwise (nothing is created).
+std::optional<std::filesystem::path> existing_private_dir(const std::filesystem::path& base, const std::string& name,
+                                                          uid_t uid);
 
 // The process's run directory, prepared below the temporary-files folder on first use.
 const std::filesystem::path& run_dir();
@@ -23,6 +33,14 @@ void use_run_dir(const std::filesystem::path& dir);
 // Writes text as UTF-8 to a file of the run directory, replacing it whole; returns its
 // full path. Throws with the file's name when it cannot be written.
 std::filesystem::path write_page(const std::string& name, std::string_view text);
+// Writes text to the file `name` directly inside dir, replacing it whole through
+// "<name>.part", and never follows a link found there: a planted link is replaced,
+// its target left alone. Throws when the file cannot be written.
+void write_file_in(const std::filesystem::path& dir, const std::string& name, std::string_view text);
+// Appends text to the file `name` directly inside dir, creating it private. Only a
+// regular file of ours with no other name is appended to: a link, a device or a file
+// planted by someone else is refused (false). Never throws.
+bool append_file_in(const std::filesystem::path& dir, const std::string& name, std::string_view text) noexcept;
 // Writes text to any path, replacing it whole (export of a page).
 void write_text(const std::filesystem::path& path, std::string_view text);
 

@@ -197,7 +197,7 @@ fs::path frozen_selftest(const SelftestOptions& opts) {
     fs::path path;
     if (opts.run_dir) {
         path = *opts.run_dir / "selftest.txt";
-        write_text(path, report);
+        write_file_in(*opts.run_dir, "selftest.txt", report);
     } else {
         path = write_page("selftest.txt", report);
     }

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "shell/crash_log.hpp"
 #include "core/error.hpp"
 #include "test_support.hpp"
@@ -52,6 +54,74 @@ TEST_F(RunDir, FolderOfAnotherUserFallsBackToTheUidFolder) {
     fs::create_directory(planted);
     ASSERT_EQ(::chown(planted.c_str(), 4242, 4242), 0);
     EXPECT_EQ(hj::shell::prepare_run_dir(dir, 0), dir / "hengjian-0");
+}
+
+TEST_F(RunDir, LoosenedFolderIsMovedAsideForAFreshPrivateOne) {
+    uid_t me = ::getuid();
+    fs::path run = dir / "hengjian";
+    fs::path victim = dir / "victim.txt";
+    { std::ofstream(victim) << "untouched"; }
+    fs::create_directory(run);
+    ::chmod(run.c_str(), 0777);
+    fs::create_symlink(victim, run / "crash.log");
+    EXPECT_EQ(hj::shell::prepare_run_dir(dir, me), run);
+    EXPECT_EQ(mode_of(run), 0700u);
+    EXPECT_TRUE(fs::is_empty(run));
+    // What it held is kept aside, not deleted: the old crash log may be wanted.
+    EXPECT_TRUE(fs::is_symlink(dir / "hengjian.loosened-1" / "crash.log"));
+    hj::shell::use_run_dir(run);
+    hj::shell::log("entry");
+    EXPECT_EQ(slurp(victim), "untouched");
+    EXPECT_EQ(slurp(run / "crash.log"), "entry\n");
+}
+
+TEST_F(RunDir, NeitherNameUsableSaysWhyForEach) {
+    uid_t me = ::getuid();
+    { std::ofstream(dir / "hengjian") << "x"; }
+    fs::create_directory_symlink(dir, dir / ("hengjian-" + std::to_string(me)));
+    try {
+        hj::shell::prepare_run_dir(dir, me);
+        FAIL() << "no error";
+    } catch (const hj::Error& e) {
+        std::string m = e.what();
+        EXPECT_NE(m.find("无法建立工作目录：" + (dir / "hengjian").string() + "（已有同名的文件）"), std::string::npos) << m;
+        EXPECT_NE(m.find("（是一个链接）都不可用"), std::string::npos) << m;
+    }
+    EXPECT_THROW(hj::shell::prepare_run_dir(dir / "missing", me), hj::Error);
+}
+
+// Links planted in the folder (before it was ours alone) are never written through:
+// crash.log links, a pipe, a second name; the self-test's temporary file; a page name.
+TEST_F(RunDir, PlantedLinksInTheFolderAreNeverFollowed) {
+    char tmpl[] = "/tmp/hj-victim-XXXXXX";
+    fs::path victims = ::mkdtemp(tmpl);
+    auto victim = [&](const char* name) {
+        fs::path p = victims / name;
+        std::ofstream(p) << "untouched";
+        return p;
+    };
+    fs::create_symlink(victim("log"), dir / "crash.log");
+    hj::shell::log("lost");
+    EXPECT_TRUE(fs::is_symlink(dir / "crash.log"));
+    fs::remove(dir / "crash.log");
+    ASSERT_EQ(::mkfifo((dir / "crash.log").c_str(), 0600), 0);
+    hj::shell::log("lost");   // a pipe with no reader must not hold the program
+    fs::remove(dir / "crash.log");
+    { std::ofstream(dir / "mine") << ""; }
+    fs::create_hard_link(dir / "mine", dir / "crash.log");
+    hj::shell::log("lost");
+    EXPECT_EQ(slurp(dir / "mine"), "");
+
+    fs::create_symlink(victim("report"), dir / "selftest.txt.part");
+    fs::create_symlink(victim("page"), dir / "home.html");
+    hj::shell::write_page("selftest.txt", "报告");
+    hj::shell::write_file_in(dir, "home.html", "页面");
+    EXPECT_EQ(slurp(dir / "selftest.txt"), "报告");
+    EXPECT_EQ(slurp(dir / "home.html"), "页面");
+    EXPECT_FALSE(fs::is_symlink(dir / "home.html"));
+    EXPECT_FALSE(fs::exists(dir / "selftest.txt.part"));
+    for (const char* name : {"log", "report", "page"}) EXPECT_EQ(slurp(victims / name), "untouched") << name;
+    fs::remove_all(victims);
 }
 
 TEST(FileUrl, PercentEncodesEverythingOutsideTheUnreservedSet) {

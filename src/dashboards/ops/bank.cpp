@@ -97,11 +97,9 @@ Flow flow_of(double credit, double debit, double amount, std::string_view direct
 namespace {
 
 // Counterparties by the amount of one side, highest first, first seen on ties; zero left out.
-std::vector<Party> ranked(const std::vector<std::string>& names, const std::vector<double>& amounts) {
-    std::vector<Party> out;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (amounts[i] != 0) out.push_back({names[i], amounts[i]});
-    std::stable_sort(out.begin(), out.end(), [](const Party& a, const Party& b) { return a.amount > b.amount; });
+std::vector<Party> ranked(const ops::Tally& side) {
+    std::vector<Party> out = side.ranked();
+    std::erase_if(out, [](const Party& p) { return p.amount == 0; });
     return out;
 }
 
@@ -121,9 +119,8 @@ Statement statement_of(RowSpan rows, const FieldMapping& res) {
 
     Statement st;
     st.records = recs.size();
-    std::unordered_map<std::string, std::size_t> month_at, party_at;
-    std::vector<std::string> parties;
-    std::vector<double> party_in, party_out;
+    std::unordered_map<std::string, std::size_t> month_at;
+    ops::Tally party_in, party_out;  // every party on both sides, so ties keep one first-seen order
     std::optional<double> first_balance, last_balance;
     std::optional<Flow> first_flow;
     for (std::size_t k : date_order(days)) {
@@ -142,14 +139,8 @@ Statement statement_of(RowSpan rows, const FieldMapping& res) {
         std::string party = ops::trimmed(ops::field_cell(row, c_cp));
         if (party.empty()) party = ops::trimmed(ops::field_cell(row, f.in != 0 ? c_payer : c_payee));
         if (party.empty()) party = "（未填对方）";
-        auto [pit, pfresh] = party_at.try_emplace(party, parties.size());
-        if (pfresh) {
-            parties.push_back(party);
-            party_in.push_back(0);
-            party_out.push_back(0);
-        }
-        party_in[pit->second] += f.in;
-        party_out[pit->second] += f.out;
+        party_in.add(party, f.in);
+        party_out.add(party, f.out);
 
         if (f.out > 0 && (!st.largest_out || f.out > st.largest_out->amount)) {
             st.largest_out = Party{party, f.out};
@@ -168,8 +159,8 @@ Statement statement_of(RowSpan rows, const FieldMapping& res) {
         const Flow f = first_flow.value_or(Flow{});
         st.opening = *first_balance - f.in + f.out;
     }
-    st.payers = ranked(parties, party_in);
-    st.payees = ranked(parties, party_out);
+    st.payers = ranked(party_in);
+    st.payees = ranked(party_out);
     return st;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dashboards/generators.hpp"
+#include "dashboards/ops/sheet.hpp"
 
 namespace hj::dash::bank {
 
@@ -30,10 +31,7 @@ struct Flow {
     double in = 0, out = 0;
 };
 
-struct Party {
-    std::string name;
-    double amount = 0;
-};
+using Party = ops::Amount;
 
 struct MonthFlow {
     std::string month;  // YYYY-MM or 未知

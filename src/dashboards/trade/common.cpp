@@ -5,6 +5,7 @@
 
 #include "core/format.hpp"
 #include "core/text.hpp"
+#include "dashboards/ops/sheet.hpp"
 #include "dashboards/ui.hpp"
 
 namespace hj::dash::trade {
@@ -26,7 +27,7 @@ std::string whole(double v) {
 std::string esc_head(std::string_view s, std::size_t n) { return ui::esc(std::string_view(text::head(s, n))); }
 
 std::string group_key(const Cell& c) {
-    std::string k = is_text(c) ? text::trim(text_of(c)) : text::trim(cell_text(c));
+    std::string k = ops::trimmed(c);
     return k.empty() ? std::string("（空）") : k;
 }
 

@@ -105,7 +105,7 @@ std::vector<ui::Alert> findings(const Figures& f) {
 }
 
 std::string body(const Figures& f, std::string_view company) {
-    std::string h = ui::title("客户集中度（帕累托 ABC）", std::string(company) + " · " + std::to_string(f.items.size()) +
+    std::string h = ui::title("客户集中度（帕累托 ABC）", ui::esc(company) + " · " + std::to_string(f.items.size()) +
                                                             " 家客户 · 销售 " + ui::wan(f.total) + "万");
     h += ui::kpi_row({
         {"A类客户", static_cast<double>(f.a), "家 · 累计80%销售", "blue"},
@@ -133,7 +133,7 @@ std::string body(const Figures& f, std::string_view company) {
 }
 
 std::string build(RowSpan rows, const FieldMapping& res, std::string_view company) {
-    return ui::page("由「" + std::string(company) + "」客户视图本地生成", body(compute(rows, res), company));
+    return ui::page("由「" + ui::esc(company) + "」客户视图本地生成", body(compute(rows, res), company));
 }
 
 Section section(RowSpan rows, const FieldMapping& res, std::string_view company) {

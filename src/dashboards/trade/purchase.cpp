@@ -5,6 +5,7 @@
 
 #include "core/format.hpp"
 #include "core/text.hpp"
+#include "dashboards/ops/sheet.hpp"
 #include "dashboards/trade/common.hpp"
 
 namespace hj::dash::purchase {
@@ -36,8 +37,6 @@ constexpr double MOVE = 0.01;
 constexpr double CONCENTRATED_SHARE = 40;
 constexpr double OUTLIER_BELOW_MEDIAN = 0.3;
 const char* const STATUS_COLOURS[] = {"var(--bad)", "var(--warn)", "var(--good)", "var(--blue)", "var(--sub)"};
-
-std::string trimmed(const Cell& c) { return is_text(c) ? text::trim(text_of(c)) : text::trim(cell_text(c)); }
 
 // A number, or a text of an optional minus, digits and commas and an optional fraction.
 bool numeric(const Cell& c) {
@@ -94,7 +93,7 @@ std::vector<Purchase> parse(RowSpan rows) {
     for (std::size_t j = 0; j < width; ++j) {
         std::string header;  // the lowest header level wins
         for (std::size_t r = 0; r < start && r < rows.size(); ++r) {
-            std::string t = trimmed(cell_at(rows[r], j));
+            std::string t = ops::trimmed(cell_at(rows[r], j));
             if (!t.empty()) header = std::move(t);
         }
         if (header.empty()) continue;
@@ -114,13 +113,13 @@ std::vector<Purchase> parse(RowSpan rows) {
         return col[f] < 0 ? none : cell_at(row, static_cast<std::size_t>(col[f]));
     };
     auto carry = [&](const Row& row, Field f, std::string& value) {
-        std::string t = trimmed(cell(row, f));
+        std::string t = ops::trimmed(cell(row, f));
         if (!t.empty()) value = std::move(t);
     };
     std::string supplier, currency, status, lock;
     for (std::size_t r = start; r < rows.size(); ++r) {
         const Row& row = rows[r];
-        std::string product = trimmed(cell(row, PRODUCT));
+        std::string product = ops::trimmed(cell(row, PRODUCT));
         const double qty = ui::num(cell(row, QTY));
         if (qty == 0 && product.empty()) continue;
         carry(row, SUPPLIER, supplier);

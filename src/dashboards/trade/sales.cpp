@@ -7,17 +7,14 @@
 
 #include "core/format.hpp"
 #include "core/text.hpp"
+#include "dashboards/ops/sheet.hpp"
 #include "dashboards/trade/common.hpp"
 
 namespace hj::dash::sales {
 
 namespace {
 
-bool mapped(const FieldMapping& res, std::string_view field) {
-    for (const auto& [name, a] : res.mapping)
-        if (name == field) return true;
-    return false;
-}
+bool mapped(const FieldMapping& res, std::string_view field) { return ops::column_of(res, field) >= 0; }
 
 // Groups records under a key, keeping first-appearance order for stable sorting.
 class Grouper {
@@ -111,8 +108,6 @@ const char* const DETAIL_HEADER_WORDS[] = {"单价", "数量", "是否样品", "
                                            "金额", "一级行业", "二级行业", "所属行业"};
 const char* const INDUSTRY_HEADERS[] = {"二级行业", "一级行业", "所属行业"};
 
-std::string trimmed(const Cell& c) { return is_text(c) ? text::trim(text_of(c)) : text::trim(cell_text(c)); }
-
 void add_to(std::vector<std::pair<std::string, double>>& list, std::unordered_map<std::string, std::size_t>& index,
             const std::string& key, double amount) {
     auto [it, fresh] = index.try_emplace(key, list.size());
@@ -184,7 +179,7 @@ Figures compute(RowSpan rows, const FieldMapping& res) {
         }
         if (has_scatter) {
             const double sp = ui::num(r.get("sale_price"));
-            std::string product = trimmed(r.get("product"));
+            std::string product = ops::trimmed(r.get("product"));
             if (sp > 0 && !product.empty()) {
                 auto [it, fresh] = price_index.try_emplace(product, prices.size());
                 if (fresh) prices.emplace_back(std::move(product), std::vector<double>{});
@@ -230,7 +225,7 @@ std::optional<Detail> parse_detail(RowSpan rows) {
     for (std::size_t r = 0; r < rows.size() && r < 6; ++r) {
         int hits = 0;
         for (const Cell& c : rows[r]) {
-            const std::string t = trimmed(c);
+            const std::string t = ops::trimmed(c);
             for (const char* w : DETAIL_HEADER_WORDS)
                 if (t == w) {
                     ++hits;
@@ -247,20 +242,20 @@ std::optional<Detail> parse_detail(RowSpan rows) {
     const Row& head = rows[static_cast<std::size_t>(header)];
     int amount = -1, industry = -1, department = -1;
     for (std::size_t i = 0; i < head.size(); ++i) {
-        const std::string t = trimmed(head[i]);
+        const std::string t = ops::trimmed(head[i]);
         if (amount < 0 && t == "金额") amount = static_cast<int>(i);
     }
     // An exact industry header wins over one that only contains the word.
     for (std::size_t i = 0; i < head.size() && industry < 0; ++i) {
-        const std::string t = trimmed(head[i]);
+        const std::string t = ops::trimmed(head[i]);
         for (const char* want : INDUSTRY_HEADERS)
             if (t == want) industry = static_cast<int>(i);
     }
     for (std::size_t i = 0; i < head.size() && industry < 0; ++i)
-        if (text::contains(trimmed(head[i]), "行业")) industry = static_cast<int>(i);
+        if (text::contains(ops::trimmed(head[i]), "行业")) industry = static_cast<int>(i);
     for (int r = 0; r <= header && department < 0; ++r)
         for (std::size_t i = 0; i < rows[static_cast<std::size_t>(r)].size(); ++i)
-            if (trimmed(rows[static_cast<std::size_t>(r)][i]) == "部门") {
+            if (ops::trimmed(rows[static_cast<std::size_t>(r)][i]) == "部门") {
                 department = static_cast<int>(i);
                 break;
             }
@@ -273,13 +268,13 @@ std::optional<Detail> parse_detail(RowSpan rows) {
         const Row& row = rows[r];
         const double amt = ui::num(cell_at(row, static_cast<std::size_t>(amount)));
         if (department >= 0) {
-            std::string dep = trimmed(cell_at(row, static_cast<std::size_t>(department)));
+            std::string dep = ops::trimmed(cell_at(row, static_cast<std::size_t>(department)));
             if (!dep.empty()) current = std::move(dep);
         }
         if (amt == 0) continue;
         if (!current.empty()) add_to(d.departments, dep_index, current, amt);
         if (industry >= 0) {
-            const std::string ind = trimmed(cell_at(row, static_cast<std::size_t>(industry)));
+            const std::string ind = ops::trimmed(cell_at(row, static_cast<std::size_t>(industry)));
             if (!ind.empty()) add_to(d.industries, ind_index, ind, amt);
         }
     }
@@ -287,7 +282,7 @@ std::optional<Detail> parse_detail(RowSpan rows) {
 }
 
 std::string body(const Figures& f, std::string_view company, const std::optional<Detail>& detail) {
-    std::string h = ui::title("盈利概览", std::string(company) + " · " + std::to_string(f.n) + " 笔销售");
+    std::string h = ui::title("盈利概览", ui::esc(company) + " · " + std::to_string(f.n) + " 笔销售");
     h += ui::kpi_row({
         {"营业收入", ui::wan(f.revenue), "万元", "blue"},
         {"营业成本", ui::wan(f.cost), "万元", "ink"},
@@ -365,7 +360,7 @@ std::string body(const Figures& f, std::string_view company, const std::optional
 }
 
 std::string build(RowSpan rows, const FieldMapping& res, std::string_view company) {
-    return ui::page("由「" + std::string(company) + "」销售明细本地生成 · 毛利/亏损单视图",
+    return ui::page("由「" + ui::esc(company) + "」销售明细本地生成 · 毛利/亏损单视图",
                     body(compute(rows, res), company, std::nullopt));
 }
 

@@ -1,0 +1,594 @@
+#include "dashboards/analysis/analysis.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <ctime>
+#include <deque>
+#include <memory>
+#include <set>
+#include <tuple>
+#include <unordered_set>
+
+#include "core/error.hpp"
+#include "core/json.hpp"
+#include "core/text.hpp"
+#include "dashboards/analysis/names.hpp"
+#include "dashboards/analysis/plan.hpp"
+#include "dashboards/analysis/recognition_page.hpp"
+#include "dashboards/analysis/report_files.hpp"
+#include "dashboards/analysis/sheet_cache.hpp"
+#include "dashboards/analysis/sheet_rules.hpp"
+#include "dashboards/generators.hpp"
+#include "dashboards/ui.hpp"
+
+namespace hj::dash {
+
+namespace fs = std::filesystem;
+using detail::Plan;
+using detail::SheetView;
+
+namespace {
+
+// Per report type, the generator that makes its own tab, in tab order; 销售明细's
+// generators are called with the other sales tabs.
+constexpr std::array<std::string_view, 7> TAB_ORDER = {"销售明细", "应收账龄", "库存表", "银行对账单",
+                                                       "工资表",   "发票明细", "凭证序时簿"};
+// Types whose sheets are consecutive stretches of one ledger.
+constexpr std::array<std::string_view, 4> MERGEABLE = {"银行对账单", "销售明细", "发票明细", "凭证序时簿"};
+// Balances at a point in time: adding sheets would count amounts twice.
+constexpr std::array<std::string_view, 4> SNAPSHOT = {"应收账龄", "库存表", "科目余额表", "财务报表"};
+
+using SectionFn = Section (*)(RowSpan, const FieldMapping&, std::string_view);
+struct TypeReport {
+    std::string_view type;
+    SectionFn section;
+};
+constexpr std::array<TypeReport, 6> SECTION_REPORTS = {{
+    {"应收账龄", ar::section},
+    {"库存表", inventory::section},
+    {"银行对账单", bank::section},
+    {"工资表", payroll::section},
+    {"发票明细", invoice::section},
+    {"凭证序时簿", voucher::section},
+}};
+
+template <std::size_t N>
+bool in(const std::array<std::string_view, N>& list, std::string_view type) {
+    return std::find(list.begin(), list.end(), type) != list.end();
+}
+
+std::string num(std::size_t n) { return std::to_string(n); }
+
+// The rows below a sheet's header, where its data are.
+std::span<const Row> data_rows(std::span<const Row> rows, const FieldMapping& m) {
+    std::size_t from = m.data_start < 0 ? 0 : std::min(rows.size(), static_cast<std::size_t>(m.data_start));
+    return rows.subspan(from);
+}
+
+std::uint64_t hash_rows(std::span<const Row> rows) {
+    std::uint64_t h = 1469598103934665603ULL;
+    auto mix = [&h](std::string_view s) {
+        for (unsigned char c : s) h = (h ^ c) * 1099511628211ULL;
+    };
+    for (const Row& r : rows) {
+        for (const Cell& c : r) {
+            mix(cell_text(c));
+            mix("\x1f");
+        }
+        mix("\x1e");
+    }
+    return h;
+}
+
+// Two sheets with equal signatures hold the same data chosen twice (a file and its copy).
+using Signature = std::tuple<std::size_t, std::uint64_t, std::uint64_t>;
+Signature signature(std::span<const Row> rows, const FieldMapping& m) {
+    auto data = data_rows(rows, m);
+    std::size_t k = std::min<std::size_t>(50, data.size());
+    return {data.size(), hash_rows(data.first(k)), hash_rows(data.last(k))};
+}
+
+using LayoutKey = std::vector<std::pair<std::string, int>>;
+LayoutKey layout_key(const FieldMapping& m) {
+    LayoutKey key;
+    for (const auto& [field, col] : m.mapping) key.emplace_back(field, col.col);
+    std::sort(key.begin(), key.end());
+    return key;
+}
+
+std::string cut_join(const std::vector<std::string>& names, std::size_t width, std::size_t at_most = SIZE_MAX) {
+    std::vector<std::string> shown;
+    for (std::size_t i = 0; i < names.size() && i < at_most; ++i) shown.push_back(text::head(names[i], width));
+    return text::join(shown, "、");
+}
+
+std::string esc_join(const std::vector<std::string>& names, std::size_t width, std::size_t at_most = SIZE_MAX) {
+    std::vector<std::string> shown;
+    for (std::size_t i = 0; i < names.size() && i < at_most; ++i) shown.push_back(esc_text(text::head(names[i], width)));
+    return text::join(shown, "、");
+}
+
+int context_bonus(std::string_view type, std::string_view sheet_name) {
+    const intake::Schema* schema = intake::find_schema(type);
+    if (!schema) return 0;
+    for (const std::string& w : schema->ctx)
+        if (text::contains(sheet_name, w)) return 3;
+    return 0;
+}
+
+void recognise(Plan& a, const std::vector<SheetView>& sheets, std::string_view label) {
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        const SheetView& s = sheets[i];
+        if (s.rows.empty()) continue;
+        ++a.non_empty;
+        if (is_named_purchase_sheet(s.name, s.rows)) {
+            a.purchases.push_back({s.name, s.rows});
+            continue;
+        }
+        intake::Detection d = intake::detect_type(detect_rows(s.rows), std::string(label) + " " + s.name);
+        if (!d.type) {
+            if (text::contains(s.name, "采购"))
+                a.purchases.push_back({s.name, s.rows});
+            else
+                a.unused.push_back(s.name);
+            continue;
+        }
+        const std::string& type = *d.type;
+        int score = static_cast<int>(d.mapping.mapping.size()) + context_bonus(type, s.name);
+        std::size_t c = a.choice_at(type);
+        if (c == SIZE_MAX) {
+            a.best.push_back(Choice{type, s.name, s.rows, d.mapping, score});
+            a.best_index.push_back(i);
+        } else if (score > a.best[c].score) {
+            a.best[c] = Choice{type, s.name, s.rows, d.mapping, score};
+            a.best_index[c] = i;
+        }
+        std::size_t g = a.group_at(type);
+        if (g == SIZE_MAX) {
+            a.groups.push_back(TypeGroup{type, {}});
+            a.group_index.emplace_back();
+            g = a.groups.size() - 1;
+        }
+        a.groups[g].sheets.push_back(GroupSheet{s.name, s.rows, std::move(d.mapping)});
+        a.group_index[g].push_back(i);
+    }
+}
+
+void log_recognition(const Plan& a, const ProgressLog& log) {
+    if (a.best.empty()) {
+        log("未能识别");
+    } else {
+        std::vector<std::string> parts;
+        for (const Choice& c : a.best) {
+            std::size_t n = a.group_size(c.type);
+            parts.push_back(c.type + (n > 1 ? "(" + num(n) + "张表)" : ""));
+        }
+        log("识别到 " + num(a.best.size()) + " 类：" + text::join(parts, "、"));
+    }
+    if (!a.unused.empty()) log("未能识别 " + num(a.unused.size()) + " 张表：" + cut_join(a.unused, 16, 6));
+}
+
+// Several sheets of one type: a ledger in stretches is merged (a sheet chosen twice counts
+// once); otherwise the latest month stands for the type, and payroll goes by month.
+void combine_groups(Plan& a, const ProgressLog& log) {
+    for (std::size_t g = 0; g < a.groups.size(); ++g) {
+        const TypeGroup& group = a.groups[g];
+        if (group.sheets.size() < 2) continue;
+        const std::string& type = group.type;
+        std::size_t c = a.choice_at(type);
+        bool mergeable = in(MERGEABLE, type);
+        if (mergeable) {
+            LayoutKey key = layout_key(group.sheets.front().mapping);
+            bool same = !key.empty() && std::all_of(group.sheets.begin(), group.sheets.end(), [&](const GroupSheet& s) {
+                return layout_key(s.mapping) == key;
+            });
+            if (same) {
+                const GroupSheet& first = group.sheets.front();
+                Rows rows(first.rows.begin(), first.rows.end());
+                std::set<Signature> seen{signature(first.rows, first.mapping)};
+                for (std::size_t i = 1; i < group.sheets.size(); ++i) {
+                    const GroupSheet& s = group.sheets[i];
+                    if (!seen.insert(signature(s.rows, s.mapping)).second) continue;
+                    auto data = data_rows(s.rows, s.mapping);
+                    rows.insert(rows.end(), data.begin(), data.end());
+                }
+                a.merged_rows.push_back(std::move(rows));
+                a.best[c].rows = a.merged_rows.back();
+                a.best[c].mapping = first.mapping;
+                a.merged.insert(type);
+                log(type + "：" + num(group.sheets.size()) + " 张表合并分析");
+                continue;
+            }
+        }
+        if (!mergeable && !in(SNAPSHOT, type)) continue;
+        int top = 0;
+        std::size_t latest = SIZE_MAX;
+        for (std::size_t i = 0; i < group.sheets.size(); ++i) {
+            int m = sheet_month(own_sheet_name(group.sheets[i].sheet));
+            if (m > top) {
+                top = m;
+                latest = i;
+            }
+        }
+        if (latest != SIZE_MAX) {
+            const GroupSheet& s = group.sheets[latest];
+            a.best[c].sheet = s.sheet;
+            a.best[c].rows = s.rows;
+            a.best[c].mapping = s.mapping;
+            a.best_index[c] = a.group_index[g][latest];
+        }
+        log(type + "：" + num(group.sheets.size()) + " 张表，只用「" + a.best[c].sheet + "」");
+    }
+}
+
+}  // namespace
+
+namespace detail {
+
+// The note put in front of a tab whose type has several sheets.
+std::string multi_sheet_note(const Plan& a, std::string_view type, bool merged) {
+    std::size_t g = a.group_at(type);
+    const TypeGroup& group = a.groups[g];
+    std::vector<std::string> names;
+    for (const GroupSheet& s : group.sheets) names.push_back(s.sheet);
+    if (merged)
+        return ui::alerts({{"good", "已合并 " + num(names.size()) + " 张表",
+                            esc_text(type) + "：" + esc_join(names, 12) + "。这几张的明细已接在一起统一统计。"}});
+    std::size_t used = a.best_index[a.choice_at(type)];
+    std::vector<std::string> others;
+    std::string used_name;
+    for (std::size_t i = 0; i < group.sheets.size(); ++i) {
+        if (a.group_index[g][i] == used)
+            used_name = group.sheets[i].sheet;
+        else
+            others.push_back(group.sheets[i].sheet);
+    }
+    std::string reason = in(SNAPSHOT, type) ? "这类是某个时点的余额，多张相加会把同一笔算两遍" : "这几张表的列结构不一致，接不到一起";
+    return ui::alerts({{"warn",
+                        "这一类有 " + num(names.size()) + " 张表，本板块只用了「" + esc_text(text::head(used_name, 12)) + "」",
+                        reason + "，所以没有合并。想看其他几张，请单独导入：" + esc_join(others, 12)}});
+}
+
+}  // namespace detail
+
+namespace {
+
+std::string note_for(const Plan& a, std::string_view type, bool allow_merged = true) {
+    if (a.group_size(type) < 2) return "";
+    return detail::multi_sheet_note(a, type, allow_merged && a.merged.count(std::string(type)) > 0);
+}
+
+// The first other non-empty sheet that carries the sales detail (department or industry
+// beside brand or amount in its first four rows).
+std::optional<RowSpan> sales_detail(const std::vector<SheetView>& sheets, std::size_t chosen) {
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        if (i == chosen || sheets[i].rows.empty()) continue;
+        std::string head;
+        for (std::size_t r = 0; r < sheets[i].rows.size() && r < 4; ++r)
+            for (const Cell& c : sheets[i].rows[r]) head += cell_text(c) + "\x1f";
+        if ((text::contains(head, "部门") || text::contains(head, "二级行业")) &&
+            (text::contains(head, "牌号") || text::contains(head, "金额")))
+            return sheets[i].rows;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> customer_names(const Choice* sales) {
+    std::vector<std::string> names;
+    if (!sales) return names;
+    int col = -1;
+    for (const auto& [field, assignment] : sales->mapping.mapping)
+        if (field == "customer") col = assignment.col;
+    if (col < 0) return names;
+    std::unordered_set<std::string> seen;
+    for (const Row& r : data_rows(sales->rows, sales->mapping)) {
+        std::string name = text::trim(cell_text(cell_at(r, static_cast<std::size_t>(col))));
+        if (!name.empty() && seen.insert(name).second) names.push_back(std::move(name));
+    }
+    return names;
+}
+
+struct Tabs {
+    std::vector<std::pair<std::string, std::string>> tabs;
+    std::vector<std::string> failed;
+    const ProgressLog& log;
+
+    // A failing generator loses its own tab only; the others go on.
+    template <typename Fn>
+    void add(std::string_view failure_name, std::string_view note, Fn&& make) {
+        try {
+            Section s = make();
+            tabs.emplace_back(std::move(s.label), std::string(note) + s.html);
+        } catch (const std::exception& e) {
+            failed.emplace_back(failure_name);
+            log("（" + std::string(failure_name) + " 跳过：" + text::head(e.what(), 60) + "）");
+        } catch (...) {
+            failed.emplace_back(failure_name);
+            log("（" + std::string(failure_name) + " 跳过：未知错误）");
+        }
+    }
+};
+
+}  // namespace
+
+namespace detail {
+
+std::string notice(const Plan& a, const std::vector<std::string>& failed, std::string_view warning) {
+    std::string html(warning);
+    if (!a.unused.empty()) {
+        std::size_t used = a.purchases.size();
+        for (const TypeGroup& g : a.groups) used += g.sheets.size();
+        html += ui::alerts({{"warn", "有 " + num(a.unused.size()) + " 张表没用上",
+                             "本次导入共 " + num(a.non_empty) + " 张表，认出并分析了 " + num(used) + " 张；没认出来的：" +
+                                 esc_join(a.unused, 18, 8) + (a.unused.size() > 8 ? "等" : "") +
+                                 "。若其中有你要看的账，多半是表头格式比较特别，把文件发给我们适配即可。"}});
+    }
+    if (!failed.empty()) {
+        std::vector<std::string> names;
+        for (const auto& f : failed) names.push_back(esc_text(f));
+        html += ui::alerts({{"bad", num(failed.size()) + " 个板块没能生成",
+                             text::join(names, "、") + "。这是软件的问题不是你的表的问题，日志已记下，麻烦把文件发给我们。"}});
+    }
+    return html;
+}
+
+}  // namespace detail
+
+namespace {
+
+std::string local_minute() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
+    return buf;
+}
+
+void write_summary(const fs::path& report, const Plan& a, const std::string& company, const std::vector<std::string>& labels) {
+    try {
+        std::vector<std::string> types;
+        for (const Choice& c : a.best) types.push_back(c.type);
+        std::sort(types.begin(), types.end());
+        Json unused = Json::array();
+        for (std::size_t i = 0; i < a.unused.size() && i < 20; ++i) unused.push_back(text::head(a.unused[i], 40));
+        Json kpi = Json::array();
+        if (!a.best.empty() || !a.purchases.empty()) {
+            try {
+                for (const ui::Kpi& k : overview::metrics(a.best, a.purchases)) {
+                    Json item = Json::object();
+                    item["label"] = k.label;
+                    if (const double* v = std::get_if<double>(&k.value))
+                        item["value"] = *v;
+                    else
+                        item["value"] = std::get<std::string>(k.value);
+                    item["unit"] = k.unit;
+                    item["tone"] = k.tone;
+                    kpi.push_back(std::move(item));
+                }
+            } catch (...) {
+                kpi = Json::array();  // the key figures cannot be computed from these sheets
+            }
+        }
+        Json j = Json::object();
+        j["report"] = report.string();
+        j["company"] = company;
+        j["tabs"] = labels;
+        j["types"] = types;
+        j["unused"] = std::move(unused);
+        j["kpi"] = std::move(kpi);
+        j["at"] = local_minute();
+        write_atomic(summary_path(report), j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+    } catch (...) {
+        // The summary only serves a front page; the report stands without it.
+    }
+}
+
+fs::path write_report(const fs::path& folder, const std::string& name, std::string_view html) {
+    fs::path path = folder / name;
+    write_atomic(path, ui::with_home_bar(html));
+    return path;
+}
+
+AnalysisResult run(const std::vector<SheetView>& sheets, const SheetList* original, std::string_view company,
+                   const fs::path& folder, std::string_view label, const ProgressLog& log, std::string_view warning) {
+    const std::string co = clean_company(company);
+    Plan a = detail::plan_sheets(sheets, label, log);
+
+    const bool has_sales = a.choice_at("销售明细") != SIZE_MAX;
+    int domains = (has_sales ? 1 : 0) + (a.choice_at("应收账龄") != SIZE_MAX ? 1 : 0) +
+                  (a.choice_at("库存表") != SIZE_MAX ? 1 : 0) + (a.purchases.empty() ? 0 : 1);
+    Tabs t{{}, {}, log};
+
+    if (domains >= 2) t.add("总览", "", [&] { return overview::section(a.best, a.purchases, co); });
+    if (!a.best.empty() || !a.purchases.empty())
+        t.add("现金流预测", "", [&] { return cashflow::section(a.best, co, &a.groups); });
+    if (const Choice* tb = find_choice(a.best, "科目余额表")) {
+        // The model test is outside the guard: its failure reaches the caller.
+        bool alone_partial = a.best.size() == 1 && kmye::model_mode(tb->rows, co) == "partial";
+        if (!alone_partial) t.add("利润与资金", note_for(a, "科目余额表", false), [&] { return kmye::section(tb->rows, co); });
+    }
+    if (find_choice(a.best, "财务报表")) {
+        t.add("财务报表", "", [&] {
+            if (original) return finstmt::section(*original, co);
+            SheetList copy;
+            for (const SheetView& s : sheets) copy.push_back(Sheet{s.name, Rows(s.rows.begin(), s.rows.end())});
+            return finstmt::section(copy, co);
+        });
+    }
+    std::vector<std::string> customers;
+    if (has_sales) {
+        const Choice& s = a.best[a.choice_at("销售明细")];
+        auto detail = sales_detail(sheets, a.best_index[a.choice_at("销售明细")]);
+        t.add("利润表", "", [&] { return pnl::section(s.rows, s.mapping, co); });
+        t.add("盈利分析", note_for(a, "销售明细"), [&] { return sales::section(s.rows, s.mapping, co, detail); });
+        t.add("客户", "", [&] { return customer::section(s.rows, s.mapping, co); });
+        customers = customer_names(&s);
+    }
+    if (!a.purchases.empty()) t.add("采购/汇率", "", [&] { return purchase::section(a.purchases, co, customers); });
+    for (const TypeReport& r : SECTION_REPORTS) {
+        const Choice* c = find_choice(a.best, r.type);
+        if (!c) continue;
+        std::size_t n = a.group_size(r.type);
+        if (r.type == "工资表" && n > 1) {
+            log(std::string(r.type) + "：按月汇总 " + num(n) + " 张表");
+            t.add(r.type, "", [&] { return payroll::section_months(a.groups[a.group_at(r.type)].sheets, co); });
+        } else {
+            t.add(r.type, note_for(a, r.type), [&] { return r.section(c->rows, c->mapping, co); });
+        }
+    }
+
+    if (!t.tabs.empty()) {
+        if (!a.unused.empty() || !t.failed.empty() || !warning.empty())
+            t.tabs.front().second = detail::notice(a, t.failed, warning) + t.tabs.front().second;
+        const bool several = domains >= 2 || a.best.size() > 1;
+        std::string subtitle = "由「" + esc_text(co) + "」" + (several ? "多表" : "") + "本地生成" +
+                               (several ? " · 综合经营看板" : "");
+        std::string name = std::string(several ? "策览_综合_" : "策览_") + safe_name(co) + ".html";
+        fs::path report = write_report(folder, name, ui::page_tabs(subtitle, t.tabs));
+        std::vector<std::string> labels;
+        for (const auto& tab : t.tabs) labels.push_back(tab.first);
+        write_summary(report, a, co, labels);
+        log("✅ 报告已生成（" + text::join(labels, "、") + "）");
+        std::string result = several ? "综合看板" : "报告";
+        if (!several) {
+            std::size_t most = 0;
+            for (std::size_t i = 0; i < a.best.size(); ++i)
+                if (i == 0 || a.best[i].mapping.mapping.size() > most) {
+                    most = a.best[i].mapping.mapping.size();
+                    result = a.best[i].type;
+                }
+        }
+        return {report, result};
+    }
+    if (const Choice* tb = find_choice(a.best, "科目余额表")) {
+        log("按国标科目编码抽取…");
+        fs::path report = write_report(folder, "策览_" + safe_name(co) + ".html", kmye::build_report(tb->rows, co));
+        log("✅ 报告已生成");
+        return {report, std::string("科目余额表")};
+    }
+    intake::Detection d;
+    if (!sheets.empty() && !sheets.front().rows.empty()) d = intake::detect_type(detect_rows(sheets.front().rows), label);
+    fs::path report = write_report(folder, "策览_识别结果.html", recognition_page(d, label));
+    log("✅ 已生成识别结果页");
+    return {report, d.type};
+}
+
+}  // namespace
+
+namespace detail {
+
+std::vector<SheetView> views_of(const SheetList& sheets) {
+    std::vector<SheetView> views;
+    views.reserve(sheets.size());
+    for (const Sheet& s : sheets) views.push_back({s.name, s.rows});
+    return views;
+}
+
+std::size_t Plan::choice_at(std::string_view type) const {
+    for (std::size_t i = 0; i < best.size(); ++i)
+        if (best[i].type == type) return i;
+    return SIZE_MAX;
+}
+
+std::size_t Plan::group_at(std::string_view type) const {
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        if (groups[i].type == type) return i;
+    return SIZE_MAX;
+}
+
+std::size_t Plan::group_size(std::string_view type) const {
+    std::size_t g = group_at(type);
+    return g == SIZE_MAX ? 0 : groups[g].sheets.size();
+}
+
+Plan plan_sheets(const std::vector<SheetView>& sheets, std::string_view label, const ProgressLog& log) {
+    Plan plan;
+    recognise(plan, sheets, label);
+    log_recognition(plan, log);
+    combine_groups(plan, log);
+    return plan;
+}
+
+}  // namespace detail
+
+namespace {
+
+fs::path report_folder(const fs::path& source, const std::optional<fs::path>& out) {
+    if (!out) return out_dir(source);
+    std::error_code ec;
+    fs::create_directories(*out, ec);
+    if (ec) throw Error("无法建立报告目录：" + out->string());
+    return fs::absolute(*out);
+}
+
+}  // namespace
+
+void print_progress(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+AnalysisResult analyze_sheets(const SheetList& sheets, std::string_view company, const fs::path& out_dir,
+                              std::string_view label, const ProgressLog& log, std::string_view warning) {
+    return run(detail::views_of(sheets), &sheets, company, out_dir, label, log, warning);
+}
+
+AnalysisResult analyze_source(SheetSource& source, const ProgressLog& log) {
+    log("读取数据（本地，不出本机）…");
+    return analyze_sheets(source.sheets(), source.company(), source.out_dir(), source.label(), log);
+}
+
+AnalysisResult analyze(const fs::path& path, const ProgressLog& log, const std::optional<fs::path>& out) {
+    log("读取文件（本地，不上传）…");
+    auto sheets = read_cached(path);
+    return analyze_sheets(*sheets, company_name(path), report_folder(path, out), path.filename().string(), log);
+}
+
+AnalysisResult analyze_many(const std::vector<fs::path>& given, const ProgressLog& log,
+                            const std::optional<fs::path>& out) {
+    std::vector<fs::path> paths;
+    for (const fs::path& p : given)
+        if (!p.empty()) paths.push_back(p);
+    if (paths.empty()) return {};
+    if (paths.size() == 1) return analyze(paths.front(), log, out);
+
+    std::vector<std::shared_ptr<const SheetList>> held;  // keeps the viewed rows alive
+    std::vector<SheetView> views;
+    std::unordered_set<std::string> taken;
+    for (const fs::path& p : paths) {
+        const std::string base = p.filename().stem().string();
+        std::shared_ptr<const SheetList> sheets;
+        try {
+            sheets = read_cached(p);
+        } catch (const std::exception& e) {
+            log("（跳过 " + p.filename().string() + "：" + text::head(e.what(), 40) + "）");
+            continue;
+        }
+        std::size_t from_file = 0;
+        for (const Sheet& s : *sheets) {
+            if (s.rows.empty()) continue;
+            std::string name = base + "·" + s.name;
+            if (!taken.insert(name).second) {
+                name += "(" + num(views.size()) + ")";
+                taken.insert(name);
+            }
+            views.push_back({std::move(name), s.rows});
+            ++from_file;
+        }
+        if (from_file == 0) {
+            log("（跳过 " + p.filename().string() + "：读不出内容）");
+            continue;
+        }
+        held.push_back(std::move(sheets));
+        log("已读 " + p.filename().string() + "（" + num(from_file) + " 个表）");
+    }
+    if (views.empty()) return {};
+    log("共 " + num(paths.size()) + " 个文件、" + num(views.size()) + " 张表，开始判型…");
+    return run(views, nullptr, company_name(paths.front()), report_folder(paths.front(), out),
+               num(paths.size()) + "个文件", log, mixed_company_warning(paths));
+}
+
+}  // namespace hj::dash

@@ -1,0 +1,216 @@
+#include "dashboards/ops/voucher.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+#include "core/format.hpp"
+#include "core/text.hpp"
+#include "dashboards/ops/sheet.hpp"
+
+namespace hj::dash::voucher {
+
+namespace {
+
+// Columns: the mapped field, else the first header holding one of the words.
+struct ColumnRule {
+    const char* field;
+    std::vector<std::string_view> words;
+};
+const ColumnRule kDate{"voucher_date", {"日期"}};
+const ColumnRule kNo{"voucher_no", {"凭证号", "凭证字"}};
+const ColumnRule kSubject{"subject", {"科目"}};
+const ColumnRule kDebit{"debit_amt", {"借方"}};
+const ColumnRule kCredit{"credit_amt", {"贷方"}};
+const ColumnRule kPreparer{"", {"制单", "录入"}};
+
+// National chart-of-accounts codes with a class of their own; first match wins.
+const std::pair<std::string_view, std::string_view> kCodeClasses[] = {
+    {"6601", "销售费用"}, {"6602", "管理费用"},   {"6603", "财务费用"},     {"6001", "主营业务收入"},
+    {"6401", "主营业务成本"}, {"5001", "生产成本"}, {"1001", "库存现金"},   {"1002", "银行存款"},
+    {"1122", "应收账款"}, {"2202", "应付账款"},   {"1403", "原材料"},       {"2211", "应付职工薪酬"},
+    {"2221", "应交税费"},
+};
+// Otherwise the code's first digit.
+const std::pair<char, std::string_view> kDigitClasses[] = {
+    {'1', "资产"}, {'2', "负债"}, {'3', "共同"}, {'4', "所有者权益"}, {'5', "成本"}, {'6', "损益"},
+};
+
+int find_column(const FieldMapping& res, const std::vector<std::string>& heads, const ColumnRule& rule) {
+    if (*rule.field) {
+        const int c = ops::column_of(res, rule.field);
+        if (c >= 0) return c;
+    }
+    for (std::size_t i = 0; i < heads.size(); ++i)
+        for (std::string_view w : rule.words)
+            if (text::contains(heads[i], w)) return static_cast<int>(i);
+    return -1;
+}
+
+}  // namespace
+
+std::string subject_class(std::string_view subject) {
+    const std::string s = text::ascii_digits(text::trim(subject));
+    std::size_t n = 0;
+    while (n < s.size() && s[n] >= '0' && s[n] <= '9') ++n;
+    std::string name = s;
+    if (n >= 4) {
+        const std::string_view code(s.data(), n);
+        for (const auto& [prefix, cls] : kCodeClasses)
+            if (code.substr(0, prefix.size()) == prefix) return std::string(cls);
+        for (const auto& [digit, cls] : kDigitClasses)
+            if (code.front() == digit) return std::string(cls);
+        const std::string rest = text::trim(s.substr(n));
+        if (!rest.empty()) name = rest;
+    }
+    const std::string first = text::trim(name.substr(0, name.find('-')));
+    return first.empty() ? "其他" : first;
+}
+
+Journal journal_of(RowSpan rows, const FieldMapping& res) {
+    Journal j;
+    const std::size_t h = ops::header_row_of(res);
+    const std::vector<std::string> heads = ops::header_texts(rows, h);
+    const int c_date = find_column(res, heads, kDate), c_no = find_column(res, heads, kNo),
+              c_sub = find_column(res, heads, kSubject), c_dr = find_column(res, heads, kDebit),
+              c_cr = find_column(res, heads, kCredit), c_by = find_column(res, heads, kPreparer);
+    if (c_sub < 0 || c_dr < 0 || c_cr < 0) {
+        j.missing = "这份序时簿缺少「科目」或「借贷金额」列，暂时无法体检。";
+        return j;
+    }
+    j.ledger = std::any_of(heads.begin(), heads.end(),
+                           [](const std::string& t) { return text::contains(t, "余额") || t == "方向"; });
+
+    std::unordered_map<std::string, std::size_t> voucher_at;
+    ops::Tally classes, preparers;
+    std::map<std::string, double> months;
+    std::string date, no, by;
+    Cell date_cell;
+    for (std::size_t r = h + 1; r < rows.size(); ++r) {
+        const Row& row = rows[r];
+        if (intake::is_total_row(row)) continue;
+        // Date, number and preparer carry down, also across lines skipped below.
+        if (std::string t = ops::trimmed(ops::field_cell(row, c_date)); !t.empty()) date = std::move(t), date_cell = ops::field_cell(row, c_date);
+        if (std::string t = ops::trimmed(ops::field_cell(row, c_no)); !t.empty()) no = std::move(t);
+        if (std::string t = ops::trimmed(ops::field_cell(row, c_by)); !t.empty()) by = std::move(t);
+        const std::string sub = ops::trimmed(ops::field_cell(row, c_sub));
+        const double dr = ui::num(ops::field_cell(row, c_dr)), cr = ui::num(ops::field_cell(row, c_cr));
+        if (sub.empty() || (dr == 0 && cr == 0)) continue;
+
+        ++j.entries;
+        j.dr += dr;
+        j.cr += cr;
+        const std::string key = no.empty() ? "(无号)" : no;
+        auto [it, fresh] = voucher_at.try_emplace(key, j.vouchers.size());
+        if (fresh) j.vouchers.push_back({key, "", "", 0, 0});
+        Voucher& v = j.vouchers[it->second];
+        v.dr += dr;
+        v.cr += cr;
+        if (v.date.empty()) v.date = date;
+        if (v.by.empty()) v.by = by;
+        classes.add(subject_class(sub), dr);
+        if (!by.empty()) preparers.add(by, 1);
+        if (auto m = ui::month(date_cell)) months[*m] += dr;
+    }
+    if (j.entries == 0) {
+        j.missing = "这份序时簿里没有带金额的行。";
+        return j;
+    }
+    for (const Voucher& v : j.vouchers)
+        if (std::fabs(v.dr - v.cr) > 0.01) j.unbalanced.push_back(v.no);
+    j.classes = classes.ranked();
+    j.preparers = preparers.seen();
+    for (const auto& [m, v] : months) j.months.push_back({m, v});
+    return j;
+}
+
+namespace {
+
+std::string body(const Journal& j, std::string_view company) {
+    if (!j.missing.empty()) return ui::alerts({{"warn", "没读到分录", j.missing}});
+
+    std::vector<ui::Kpi> kpis{{"凭证张数", static_cast<double>(j.vouchers.size()), "张", "blue"},
+                              {"分录行数", static_cast<double>(j.entries), "行", "ink"},
+                              {"借方合计", ui::wan(j.dr), "万元", "ink"},
+                              {"贷方合计", ui::wan(j.cr), "万元", "ink"}};
+    if (!j.months.empty()) kpis.push_back({"覆盖月份", static_cast<double>(j.months.size()), "个月", "ink"});
+
+    std::vector<ui::Alert> alerts;
+    const double diff = std::fabs(j.dr - j.cr);
+    if (j.ledger)
+        alerts.push_back({"good", "本表是科目明细账",
+                          "借方合计 " + ui::wan(j.dr) + " 万、贷方合计 " + ui::wan(j.cr) + " 万，差额 " + ui::wan(diff) +
+                              " 万就是这些科目的余额变动。明细账按科目截取，借贷本就不要求相等；要查借贷平衡请导出「凭证序时簿」。"});
+    else if (diff > 1)
+        alerts.push_back({"bad", "借贷总额不平",
+                          "借方合计 " + ui::wan(j.dr) + " 万，贷方合计 " + ui::wan(j.cr) + " 万，差 " + ui::wan(diff) +
+                              " 万。正常账套应完全相等，请让会计核对。"});
+    else
+        alerts.push_back({"good", "借贷总额平衡", "借贷各 " + ui::wan(j.dr) + " 万元，完全相等。"});
+    if (!j.ledger && !j.unbalanced.empty()) {
+        std::vector<std::string> first(j.unbalanced.begin(), j.unbalanced.begin() + std::min<std::size_t>(6, j.unbalanced.size()));
+        alerts.push_back({"bad", std::to_string(j.unbalanced.size()) + " 张凭证单张不平",
+                          "凭证号：" + ui::esc(text::join(first, "、")) + (j.unbalanced.size() > 6 ? "…" : "") +
+                              "。单张凭证借贷必须相等，不平通常是漏行或串行。"});
+    }
+    if (j.preparers.size() == 1)
+        alerts.push_back({"warn", "全部由一人记账",
+                          ui::esc(j.preparers.front().name) + " 一人制单 " + fixed(j.preparers.front().amount, 0) +
+                              " 行。缺少复核环节，建议至少做到制单与审核分离。"});
+
+    std::vector<const Voucher*> by_dr;
+    by_dr.reserve(j.vouchers.size());
+    for (const Voucher& v : j.vouchers) by_dr.push_back(&v);
+    std::stable_sort(by_dr.begin(), by_dr.end(), [](const Voucher* a, const Voucher* b) { return a->dr > b->dr; });
+    if (by_dr.size() >= 10 && by_dr.front()->dr > 0) {
+        const double largest = by_dr.front()->dr, median = by_dr[by_dr.size() / 2]->dr;
+        if (median > 0 && largest > 50 * median)
+            alerts.push_back({"warn", "存在异常大额凭证",
+                              "最大一张 " + ui::wan(largest) + " 万，是中位数（" + ui::wan(median) + " 万）的 " +
+                                  fixed(largest / median, 0) + " 倍。建议单独核对这几张的原始单据。"});
+    }
+
+    std::string h;
+    h += ui::title("账务体检", ui::esc(company) + " · " + ui::fmt0(static_cast<double>(j.vouchers.size())) +
+                                   " 张凭证 · 金额单位万元");
+    h += ui::kpi_row(kpis);
+    h += ui::title("老板必看的结论");
+    h += ui::alerts(alerts);
+    if (!j.classes.empty()) {
+        std::vector<ui::RankItem> ranked;
+        for (std::size_t i = 0; i < j.classes.size() && i < 12; ++i)
+            ranked.push_back({j.classes[i].name, std::nearbyint(j.classes[i].amount / 1000) / 10, "#2e5496"});
+        h += ui::title("钱都记在哪些科目", "按借方发生额");
+        h += ui::rank(ranked, "万");
+    }
+    if (!j.months.empty()) {
+        std::vector<std::vector<std::string>> rows;
+        for (const Amount& m : j.months) rows.push_back({ui::esc(m.name), "<span class=\"num\">" + ui::wan(m.amount) + "</span>"});
+        h += ui::title("各月记账金额");
+        h += ui::table({"月份", "借方发生额(万元)"}, rows);
+    }
+    std::vector<std::vector<std::string>> top;
+    for (std::size_t i = 0; i < by_dr.size() && i < 15; ++i) {
+        const Voucher& v = *by_dr[i];
+        top.push_back({ui::esc(v.no), ui::esc(v.date), v.by.empty() ? "—" : ui::esc(v.by),
+                       "<span class=\"num\">" + ui::wan(v.dr) + "</span>"});
+    }
+    h += ui::title("金额最大的凭证 TOP15");
+    h += ui::table({"凭证号", "日期", "制单人", "借方(万元)"}, top);
+    h += ui::note("说明：一张凭证多行时，日期/凭证号只在首行出现，此处已向下填充后再按凭证聚合。"
+                  "科目大类按国标编码首位归类（1 资产 / 2 负债 / 5 成本 / 6 损益）。");
+    return h;
+}
+
+}  // namespace
+
+std::string build(RowSpan rows, const FieldMapping& res, std::string_view company) {
+    return ui::page("由「" + ui::esc(company) + "」本地生成 · 账务体检", body(journal_of(rows, res), company));
+}
+
+Section section(RowSpan rows, const FieldMapping& res, std::string_view company) {
+    return {"账务体检", body(journal_of(rows, res), company)};
+}
+
+}  // namespace hj::dash::voucher

@@ -1,0 +1,239 @@
+#include "dashboards/trade/overview.hpp"
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+#include "core/format.hpp"
+#include "dashboards/ops/ar.hpp"
+#include "dashboards/ops/inventory.hpp"
+#include "dashboards/ops/sheet.hpp"
+#include "dashboards/trade/common.hpp"
+#include "dashboards/trade/purchase.hpp"
+#include "dashboards/trade/sales.hpp"
+
+namespace hj::dash::overview {
+
+namespace {
+
+using insights::figure;
+using trade::round_to;
+
+const char* const SALES = "销售明细";
+const char* const AGING = "应收账龄";
+const char* const STOCK = "库存表";
+
+double wan1(double yuan) { return round_to(yuan / 10000, 1); }
+
+struct CustomerSum {
+    std::string name;
+    double revenue = 0, gp = 0;
+    long long orders = 0;
+};
+
+void collect_sales(const Choice& ch, Collected& c) {
+    c.sales = true;
+    const bool by_customer = ops::column_of(ch.mapping, "customer") >= 0;
+    std::map<std::string, std::pair<double, double>> months;  // revenue, gross
+    std::vector<CustomerSum> customers;
+    std::unordered_map<std::string, std::size_t> index;
+    double gross = 0;
+    long long rows = 0, losses = 0;
+    for (const Record& r : intake::records(ch.rows, ch.mapping)) {
+        const auto [revenue, cost] = sales::rev_cost(r);
+        const double gp = sales::gross(r, revenue, cost);
+        c.revenue += revenue;
+        c.cost += cost;
+        gross += gp;
+        ++rows;
+        if (gp < 0) ++losses;
+        if (auto m = ui::month(r.get("date"))) {
+            auto& [rev, g] = months[*m];
+            rev += revenue;
+            g += gp;
+        }
+        if (by_customer) {
+            std::string name = trade::group_key(r.get("customer"));
+            auto [it, fresh] = index.try_emplace(name, customers.size());
+            if (fresh) customers.push_back({std::move(name)});
+            CustomerSum& s = customers[it->second];
+            s.revenue += revenue;
+            s.gp += gp;
+            ++s.orders;
+        }
+    }
+    for (const auto& [m, v] : months) c.months.push_back({m, v.first / 10000, v.first != 0 ? v.second / v.first : 0});
+
+    insights::Ledger& l = c.data.ledger;
+    l.rows = rows;
+    l.revenue = wan1(c.revenue);
+    l.cogs = wan1(c.cost);
+    l.gross = wan1(gross);
+    l.gross_rate = c.revenue != 0 ? round_to(gross / c.revenue * 100, 2) : 0;
+    l.loss_orders = losses;
+    l.loss_rate = rows != 0 ? round_to(static_cast<double>(losses) / static_cast<double>(rows) * 100, 1) : 0;
+
+    std::stable_sort(customers.begin(), customers.end(), [](const CustomerSum& a, const CustomerSum& b) { return a.gp > b.gp; });
+    std::vector<double> rounded_sales;
+    for (const CustomerSum& s : customers) {
+        insights::CustomerEntry e{s.name, wan1(s.revenue), wan1(s.gp),
+                                  s.revenue != 0 ? round_to(s.gp / s.revenue * 100, 1) : 0, s.orders};
+        rounded_sales.push_back(e.sales);
+        if (s.gp > 0 && c.data.cust_top.size() < 30) c.data.cust_top.push_back(e);
+        if (s.gp < 0 && c.data.cust_loss.size() < 30) c.data.cust_loss.push_back(std::move(e));
+    }
+    if (by_customer) {
+        double total = 0, top = 0;
+        for (double v : rounded_sales) total += v;
+        std::stable_sort(rounded_sales.begin(), rounded_sales.end(), std::greater<>());
+        for (std::size_t k = 0; k < rounded_sales.size() && k < 10; ++k) top += rounded_sales[k];
+        c.data.top10 = insights::share(top, total);
+    }
+}
+
+void collect_stock(const Choice& ch, Collected& c) {
+    c.inventory = true;
+    // The inventory tab's own figures, so the two never show different 60-day amounts.
+    const inventory::Stock s = inventory::stock_of(ch.rows, ch.mapping);
+    c.stock_total = s.total;
+    c.stock_over60 = s.over60;
+    for (const inventory::Item& it : s.items) c.data.inventory.push_back({wan1(it.amt), wan1(it.over60)});
+}
+
+void collect_purchases(const PurchaseSheets& sheets, Collected& c) {
+    c.purchases = true;
+    const purchase::Figures f = purchase::compute(sheets);
+    c.unhedged = f.unhedged;
+    purchase::Totals dom = f.domestic_suppliers;
+    std::stable_sort(dom.begin(), dom.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    for (std::size_t k = 0; k < dom.size() && k < 20; ++k) c.data.dom_suppliers.push_back({dom[k].first, wan1(dom[k].second)});
+    c.data.kpis.push_back({"外贸未锁汇", wan1(f.unhedged)});
+}
+
+std::string mini(const std::string& text, const char* style = "") {
+    return std::string("<div class=\"mini\"") + style + ">" + text + "</div>";
+}
+
+struct Severity {
+    const char* sev;
+    const char* tone;
+    const char* icon;
+};
+constexpr Severity SEVERITIES[] = {{"red", "bad", "🔴"}, {"yellow", "warn", "🟡"}, {"green", "good", "🟢"}};
+
+ui::Alert render(const insights::Insight& i) {
+    Severity s{"", "warn", "🟡"};
+    for (const Severity& k : SEVERITIES)
+        if (i.sev == k.sev) s = k;
+    std::string text = ui::esc(i.headline);
+    if (!i.detail.empty()) text += mini(ui::esc(i.detail));
+    if (!i.action.empty()) text += mini("→ 建议：" + ui::esc(i.action));
+    if (!i.basis.empty()) text += mini("ⓘ 依据：" + ui::esc(i.basis));
+    if (!i.impact.empty()) text += mini("¥ " + ui::esc(i.impact), " style=\"color:var(--bad)\"");
+    return {s.tone, std::string(s.icon) + " " + ui::esc(i.topic), text};
+}
+
+}  // namespace
+
+std::optional<Receivables> receivables(const Choices& best) {
+    const Choice* ch = find_choice(best, AGING);
+    if (!ch) return std::nullopt;
+    const ar::Aggregate a = ar::aggregate(ch->rows, ch->mapping);
+    Receivables r{a.overdue, a.overdue21, {}};
+    for (const ar::Risk& k : a.risks) r.entries.push_back({k.name, wan1(k.bal), wan1(k.o21), wan1(k.cr), k.tm});
+    return r;
+}
+
+Collected collect(const Choices& best, const PurchaseSheets& purchases) {
+    Collected c;
+    if (const Choice* ch = find_choice(best, SALES)) collect_sales(*ch, c);
+    if (auto r = receivables(best)) {
+        c.ar = true;
+        c.overdue = r->overdue;
+        c.overdue21 = r->overdue21;
+        c.data.ar = std::move(r->entries);
+    }
+    if (const Choice* ch = find_choice(best, STOCK)) collect_stock(*ch, c);
+    if (!purchases.empty()) collect_purchases(purchases, c);
+    return c;
+}
+
+std::vector<ui::Kpi> metrics_of(const Collected& c) {
+    std::vector<ui::Kpi> k;
+    const insights::Ledger& l = c.data.ledger;
+    if (c.sales) {
+        k.push_back({"营业收入", ui::wan(c.revenue), "万元", "blue"});
+        k.push_back({"营业成本", ui::wan(c.cost), "万元", "ink"});
+        k.push_back({"会计毛利", l.gross, "万元", l.gross >= 0 ? "good" : "bad"});
+        k.push_back({"毛利率", l.gross_rate, "%", "warn"});
+        k.push_back({"亏损单占比", l.loss_rate, "%", "bad"});
+    }
+    if (c.ar) {
+        k.push_back({"应收超期", ui::wan(c.overdue), "万元", "bad"});
+        k.push_back({"21天以上超期", ui::wan(c.overdue21), "万元", "bad"});
+    }
+    if (c.inventory) {
+        k.push_back({"库存占款", ui::wan(c.stock_total), "万元", "warn"});
+        k.push_back({"库存60天+", ui::wan(c.stock_over60), "万元", "warn"});
+    }
+    if (c.purchases) k.push_back({"外贸未锁汇", ui::wan(c.unhedged), "万美元", "warn"});
+    return k;
+}
+
+std::string body(const Collected& c, std::string_view company) {
+    const auto found = insights::rules(c.data);
+    const auto kpis = metrics_of(c);
+    std::string h = ui::title("经营总览", ui::esc(company) + " · 一屏看懂：赚不赚 / 钱够不够 / 谁在坑你");
+    if (!kpis.empty()) h += ui::kpi_row(kpis, "k5");
+
+    h += ui::title("要点 · 老板必看", "（" + std::to_string(found.size()) + " 条，按严重度排序 · 结论→动作→依据）");
+    std::vector<ui::Alert> blocks;
+    for (const insights::Insight& i : found) blocks.push_back(render(i));
+    if (blocks.empty()) blocks.push_back({"good", "🟢 暂无红黄级风险", "各项指标在合理区间。"});
+    h += ui::alerts(blocks);
+
+    if (c.sales) {
+        const insights::Ledger& l = c.data.ledger;
+        const auto every = insights::every_n(l.loss_rate);
+        h += ui::title("盈利概览", "（会计口径）");
+        h += ui::kpi_row({
+            {"会计毛利（收入−成本）", ui::fmt0(l.gross) + " 万", "毛利率 " + figure(l.gross_rate) + "%", "good"},
+            {"亏损单", std::to_string(l.loss_orders) + " 笔",
+             "占比 " + figure(l.loss_rate) + "% · 每 " + (every ? std::to_string(*every) : std::string("—")) + " 单 1 单亏",
+             "bad"},
+            {"订单总数", std::to_string(l.rows) + " 笔", "逐笔台账级", "blue"},
+        });
+        if (c.months.size() >= 2) {
+            h += ui::title("月度销售 / 毛利率趋势", "（柱=销售额万元 · 线=毛利率）");
+            h += ui::combo(c.months);
+        }
+    }
+
+    if (c.sales && c.ar && c.purchases) {
+        const auto tied = insights::three_way(insights::link(c.data));
+        if (!tied.empty()) {
+            const insights::Linked& e = tied.front();
+            h += ui::title("关联方专项 · 三向绑定", "（经实体识别跨表归一）");
+            h += ui::kpi_row({
+                {"作为客户", "赚 " + ui::fmt0(e.customer->gp) + "万", "毛利率" + figure(e.customer->rate) + "%", "good"},
+                {"作为供应商", "采购 " + figure(e.supplier->amt) + "万", "内贸采购", "warn"},
+                {"作为欠款户", "欠 " + figure(e.debtor->net) + "万",
+                 "超期" + figure(e.debtor->d21) + "万" +
+                     (e.debtor->credit > 0 && e.debtor->net > e.debtor->credit ? "·已超授信" : ""),
+                 "bad"},
+            });
+            h += ui::note("「" + ui::esc(e.display) + "」购、销、资金三向绑定于同一关联方，需专项授信额度 + 独立对账，防止利益输送与资金占用交叉。");
+        }
+    }
+    return h;
+}
+
+std::vector<ui::Kpi> metrics(const Choices& best, const PurchaseSheets& purchases) {
+    return metrics_of(collect(best, purchases));
+}
+
+Section section(const Choices& best, const PurchaseSheets& purchases, std::string_view company) {
+    return {"总览驾驶舱", body(collect(best, purchases), company)};
+}
+
+}  // namespace hj::dash::overview

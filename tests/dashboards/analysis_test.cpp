@@ -1,0 +1,167 @@
+// The analysis router's choices before any generator runs (merging, the latest month,
+// purchase sheets, the notes), the pages it writes without generators, and hostile names.
+#include <gtest/gtest.h>
+
+#include "analysis_fixtures.hpp"
+#include "dashboards/analysis/analysis.hpp"
+#include "dashboards/analysis/names.hpp"
+#include "dashboards/analysis/plan.hpp"
+#include "dashboards/analysis/recognition_page.hpp"
+
+namespace {
+
+using namespace hj;
+using namespace hj::test;
+using dash::detail::Plan;
+
+struct Logged {
+    std::vector<std::string> lines;
+    dash::ProgressLog fn() {
+        return [this](const std::string& s) { lines.push_back(s); };
+    }
+    bool has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+};
+
+Plan plan(const SheetList& sheets, Logged& log, const char* label = "a.xlsx") {
+    return dash::detail::plan_sheets(dash::detail::views_of(sheets), label, log.fn());
+}
+
+const dash::Choice& choice(const Plan& p, const char* type) {
+    std::size_t c = p.choice_at(type);
+    EXPECT_NE(c, SIZE_MAX) << type;
+    return p.best.at(c);
+}
+
+TEST(AnalysisPlan, SameStatementTwiceIsMergedOnceAndStillNamedInTheNote) {
+    Rows first = bank_rows(3, 1000), other = bank_rows(4, 7000);
+    SheetList sheets{{"流水", first}, {"流水 (副本)", first}, {"二月流水", other}};
+    Logged log;
+    Plan p = plan(sheets, log);
+    const dash::Choice& bank = choice(p, "银行对账单");
+    EXPECT_EQ(bank.rows.size(), 1u + 3 + 4);  // header, the statement once, the other stretch
+    EXPECT_TRUE(p.merged.count("银行对账单"));
+    EXPECT_TRUE(log.has("银行对账单：3 张表合并分析")) << testing::PrintToString(log.lines);
+    std::string note = dash::detail::multi_sheet_note(p, "银行对账单", true);
+    EXPECT_NE(note.find("alert good"), std::string::npos);
+    EXPECT_NE(note.find("已合并 3 张表"), std::string::npos);
+    EXPECT_NE(note.find("流水、流水 (副本)、二月流水"), std::string::npos);
+}
+
+TEST(AnalysisPlan, MonthSheetsOfDifferentLayoutsUseTheLatestMonth) {
+    SheetList sheets{{"1月", invoice_rows(0)}, {"12月", invoice_rows(1)}, {"2月", invoice_rows(2)}};
+    Logged log;
+    Plan p = plan(sheets, log);
+    EXPECT_FALSE(p.merged.count("发票明细"));
+    EXPECT_EQ(choice(p, "发票明细").sheet, "12月");
+    EXPECT_TRUE(log.has("发票明细：3 张表，只用「12月」")) << testing::PrintToString(log.lines);
+    std::string note = dash::detail::multi_sheet_note(p, "发票明细", false);
+    EXPECT_NE(note.find("alert warn"), std::string::npos);
+    EXPECT_NE(note.find("这一类有 3 张表，本板块只用了「12月」"), std::string::npos);
+    EXPECT_NE(note.find("这几张表的列结构不一致，接不到一起，所以没有合并。想看其他几张，请单独导入：1月、2月"),
+              std::string::npos);
+}
+
+TEST(AnalysisPlan, SheetsWithoutMonthsKeepTheBestScore) {
+    // The middle sheet maps the most fields; a month-less sheet never wins by coming last.
+    SheetList sheets{{"甲", invoice_rows(2)}, {"乙", invoice_rows(1)}, {"丙", invoice_rows(0)}};
+    Logged log;
+    Plan p = plan(sheets, log);
+    EXPECT_EQ(choice(p, "发票明细").sheet, "乙");
+    EXPECT_TRUE(log.has("发票明细：3 张表，只用「乙」"));
+    // A snapshot type is never added up, even with one layout; the note says why.
+    Rows stock{{T("品名"), T("数量"), T("金额")}, {T("钢板"), N(3), N(300)}, {T("铝材"), N(2), N(80)}};
+    SheetList two{{"库存 2025年06月", stock}, {"库存 2025年05月", stock}};
+    Plan q = plan(two, log, "库存.xlsx");
+    EXPECT_EQ(choice(q, "库存表").sheet, "库存 2025年06月");
+    EXPECT_NE(dash::detail::multi_sheet_note(q, "库存表", false).find("这类是某个时点的余额"), std::string::npos);
+}
+
+TEST(AnalysisPlan, APurchaseNameAloneDoesNotMakeAPurchaseSheet) {
+    Rows supplier_notes{{T("供应商"), T("备注")}, {T("丙厂"), T("按月结")}};
+    Rows purchase_list{{T("物料"), T("数量"), T("单价"), T("金额")}, {T("螺丝"), N(10), N(0.5), N(5)}};
+    SheetList sheets{{"采购流水", bank_rows(3)}, {"采购备忘", supplier_notes}, {"采购台账", purchase_list},
+                     {"杂项", supplier_notes}, {"空表", {}}};
+    Logged log;
+    Plan p = plan(sheets, log);
+    // One purchase word in its header: recognised by its content, not taken by its name.
+    EXPECT_EQ(choice(p, "银行对账单").sheet, "采购流水");
+    ASSERT_EQ(p.purchases.size(), 2u);
+    EXPECT_EQ(p.purchases[0].name, "采购备忘");  // nothing recognised, so its name decides
+    EXPECT_EQ(p.purchases[1].name, "采购台账");  // its name and two purchase words
+    EXPECT_EQ(p.unused, std::vector<std::string>{"杂项"});
+    EXPECT_EQ(p.non_empty, 4u);
+    EXPECT_TRUE(log.has("识别到 1 类：银行对账单"));
+    EXPECT_TRUE(log.has("未能识别 1 张表：杂项"));
+}
+
+TEST(AnalysisPlan, NoticeNamesUnusedSheetsAndFailedTabsAsTextOnly) {
+    SheetList sheets{{"流水", bank_rows(2)}};
+    Rows junk{{T("x"), T("y")}, {T("1"), T("2")}};
+    for (int i = 0; i < 9; ++i) sheets.push_back({"<img src=x onerror=alert(" + std::to_string(i) + ")>", junk});
+    Logged log;
+    Plan p = plan(sheets, log);
+    std::string warning = dash::mixed_company_warning({"甲有限公司_流水.xlsx", "乙有限公司_流水.xlsx"});
+    std::string html = dash::detail::notice(p, {"现金流预测", "<b>资金链</b>"}, warning);
+    EXPECT_EQ(html.rfind(warning, 0), 0u) << "the warning comes first";
+    EXPECT_NE(html.find("有 9 张表没用上"), std::string::npos);
+    EXPECT_NE(html.find("本次导入共 10 张表，认出并分析了 1 张；没认出来的："), std::string::npos);
+    EXPECT_NE(html.find("&lt;img src=x onerror等。若其中"), std::string::npos) << html;  // 8 names cut to 18, then 等
+    EXPECT_NE(html.find("2 个板块没能生成"), std::string::npos);
+    EXPECT_NE(html.find("现金流预测、&lt;b&gt;资金链&lt;/b&gt;。这是软件的问题"), std::string::npos);
+    EXPECT_EQ(html.find("<img"), std::string::npos);
+}
+
+TEST_F(TempDirTest, UnrecognisedSheetsGiveTheRecognitionPageWithEscapedText) {
+    SheetList sheets{{"<script>x()</script>", {{T("<b>名称</b>"), T("说明")}, {T("<i>甲</i>"), T("乙")}}}};
+    Logged log;
+    auto r = dash::analyze_sheets(sheets, "某公司", work, "<img src=1>.xlsx", log.fn());
+    ASSERT_TRUE(r.report);
+    EXPECT_EQ(*r.report, work / "策览_识别结果.html");
+    EXPECT_FALSE(r.label);
+    EXPECT_TRUE(log.has("未能识别"));
+    EXPECT_TRUE(log.has("✅ 已生成识别结果页"));
+    std::string page = slurp(*r.report);
+    EXPECT_NE(page.find("🔒 &lt;img src=1&gt;.xlsx · 本地识别，数据不出本机"), std::string::npos);
+    EXPECT_NE(page.find("未能确定报表类型（可能是多层表头/透视表，正在完善）。"), std::string::npos);
+    EXPECT_EQ(page.find("<img"), std::string::npos);
+    EXPECT_EQ(page.find("<script>x"), std::string::npos);
+    EXPECT_NE(page.find("_appbar"), std::string::npos) << "finished with the home bar";
+    // Nothing but the page itself is left in the folder (no temporary file, no summary).
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work), {}), 1);
+}
+
+TEST(RecognitionPage, ShowsFieldDisplayNames) {
+    SheetList sheets{{"Sheet1", invoice_rows(0)}};
+    auto d = intake::detect_type(sheets[0].rows, "x");
+    ASSERT_TRUE(d.type);
+    std::string page = dash::recognition_page(d, "x");
+    EXPECT_NE(page.find("已识别为「<b>发票明细</b>」类型。"), std::string::npos);
+    EXPECT_NE(page.find("<td>发票号</td><td>发票号码</td>"), std::string::npos);
+    EXPECT_NE(page.find("<td>购买方</td><td>购买方名称</td><td>high</td>"), std::string::npos);
+}
+
+TEST_F(TempDirTest, NothingReadableFromSeveralFilesGivesNoReport) {
+    spit(work / "a.xlsx", "");
+    spit(work / "b.csv", "x,y\n1,2\n");
+    Logged log;
+    auto r = dash::analyze_many({work / "a.xlsx", "", work / "b.csv"}, log.fn());
+    EXPECT_FALSE(r.report);
+    EXPECT_FALSE(r.label);
+    EXPECT_TRUE(log.has("（跳过 a.xlsx：读不出内容）"));
+    EXPECT_TRUE(log.has("（跳过 b.csv：读不出内容）"));
+    EXPECT_FALSE(dash::analyze_many({}, log.fn()).report);
+}
+
+TEST_F(TempDirTest, SeveralFilesPrefixTheirSheetsAndSayWhatWasRead) {
+    spit(work / "x.xls", html_table({{"交易日期", "摘要", "收入金额", "支出金额", "余额", "对方户名"},
+                                     {"2024-01-02", "货款", "100", "0", "900", "甲"}}));
+    spit(work / "y.xls", html_table({{"名称", "说明"}, {"甲", "乙"}}));
+    Logged log;
+    auto r = dash::analyze_many({work / "x.xls", work / "y.xls"}, log.fn());
+    ASSERT_TRUE(r.report);
+    EXPECT_TRUE(log.has("已读 x.xls（1 个表）"));
+    EXPECT_TRUE(log.has("共 2 个文件、2 张表，开始判型…"));
+    EXPECT_TRUE(log.has("未能识别 1 张表：y·表1")) << testing::PrintToString(log.lines);
+}
+
+}  // namespace

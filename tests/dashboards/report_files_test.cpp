@@ -1,0 +1,83 @@
+// Where reports go: the private temporary folder and its fallback, the probe of the
+// source folder, atomic replacement, and the clean-up by age.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <ctime>
+
+#include "analysis_fixtures.hpp"
+#include "dashboards/analysis/report_files.hpp"
+
+namespace {
+
+using namespace hj;
+using namespace hj::test;
+namespace fs = std::filesystem;
+
+class ReportFiles : public TempDirTest {};
+
+fs::perms mode(const fs::path& p) { return fs::symlink_status(p).permissions() & fs::perms::all; }
+
+TEST_F(ReportFiles, TemporaryFolderIsPrivateAndNeverAPlantedLink) {
+    fs::path dir = dash::temp_folder();
+    EXPECT_EQ(dir, tmp / "策览");
+    EXPECT_EQ(mode(dir), fs::perms::owner_all);
+    fs::permissions(dir, fs::perms::all);  // loosened by someone: tightened again on use
+    EXPECT_EQ(dash::temp_folder(), dir);
+    EXPECT_EQ(mode(dir), fs::perms::owner_all);
+
+    fs::remove(dir);
+    fs::create_directory(work / "elsewhere");
+    fs::create_directory_symlink(work / "elsewhere", dir);  // planted by another user
+    fs::path own = dash::temp_folder();
+    EXPECT_EQ(own, tmp / ("策览-" + std::to_string(::getuid())));
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(own)));
+    EXPECT_EQ(mode(own), fs::perms::owner_all);
+}
+
+TEST_F(ReportFiles, ReportFolderIsTheSourceFolderWhenWritable) {
+    EXPECT_EQ(dash::out_dir(work / "a.xlsx"), work);
+    EXPECT_FALSE(fs::exists(work / ".__wtest__"));
+    EXPECT_EQ(dash::out_dir(work / "gone" / "a.xlsx"), tmp / "策览");
+    // A probe name already taken (a link planted there) is not followed: the report goes elsewhere.
+    fs::create_symlink(work / "target", work / ".__wtest__");
+    EXPECT_EQ(dash::out_dir(work / "a.xlsx"), tmp / "策览");
+    EXPECT_FALSE(fs::exists(work / "target"));
+}
+
+TEST_F(ReportFiles, AtomicWriteReplacesWholeAndLeavesNothingBehind) {
+    fs::path page = work / "策览_甲.html";
+    dash::write_atomic(page, "old");
+    dash::write_atomic(page, "新的内容");
+    EXPECT_EQ(slurp(page), "新的内容");
+    EXPECT_EQ(std::distance(fs::directory_iterator(work), {}), 1);
+    EXPECT_THROW(dash::write_atomic(work / "no" / "x.html", "x"), std::exception);
+    EXPECT_EQ(dash::summary_path(page), work / "策览_甲.summary.json");
+}
+
+TEST_F(ReportFiles, PurgeDeletesOnlyOldFilesOfTheTemporaryFolder) {
+    EXPECT_EQ(dash::purge_temp_reports(), 0) << "no folder yet: nothing to do";
+    EXPECT_FALSE(fs::exists(tmp / "策览"));
+    fs::path dir = dash::temp_folder();
+    auto make = [&](const fs::path& p, double days_old) {
+        spit(p, "x");
+        std::time_t t = std::time(nullptr) - static_cast<std::time_t>(days_old * 86400);
+        struct utimbuf times {t, t};
+        ::utime(p.c_str(), &times);
+    };
+    make(dir / "old.html", 8);
+    make(dir / "old.summary.json", 30);
+    make(dir / "recent.html", 6.9);
+    make(work / "source_folder_report.html", 90);
+    fs::create_directory(dir / "sub");
+    make(dir / "sub" / "deep.html", 90);
+    EXPECT_EQ(dash::purge_temp_reports(), 2);
+    EXPECT_TRUE(fs::exists(dir / "recent.html"));
+    EXPECT_TRUE(fs::exists(work / "source_folder_report.html"));
+    EXPECT_TRUE(fs::exists(dir / "sub" / "deep.html"));
+    EXPECT_EQ(dash::purge_temp_reports(6), 1);
+    EXPECT_EQ(dash::purge_temp_reports(0), 0) << "the sub-folder is never touched";
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "dashboards/generators.hpp"
 #include "dashboards/ledger/kmye.hpp"
 #include "ledger_sheet.hpp"
 
@@ -267,6 +268,71 @@ TEST(KmyeBuild, BalanceModeReplacesFiguresStatementAndChecks) {
     EXPECT_EQ(r.income[1].label, "利润表不可计算");
     ASSERT_EQ(r.checks.size(), 1u);
     EXPECT_EQ(r.checks[0].tag, "数据不完整");
+}
+
+}  // namespace
+}  // namespace hj::dash::kmye
+
+namespace hj::dash::kmye {
+namespace {
+
+using namespace hj::ledger_sheet;
+
+bool has(const std::string& hay, const std::string& needle) { return hay.find(needle) != std::string::npos; }
+
+TEST(KmyePages, FullPageAndItsDashboardTab) {
+    Rows r = tb({{"1002", "银行存款", _, _, 50000, _},
+                 {"2202", "应付账款", _, _, _, 80000},
+                 {"6001", "主营业务收入", _, 1000000, _, _},
+                 {"6401", "主营业务成本", 900000, _, _, _}});
+    const std::string page = build_report(r, "示例<公司>", "2025年6月");
+    EXPECT_TRUE(has(page, "🔒 由「示例&lt;公司&gt;」科目余额表本地自动生成 · 2025年6月 · 数据不出本机"));
+    EXPECT_TRUE(has(page, "<div class=\"alert warn\"><b>🟡 毛利偏薄</b>"));
+    EXPECT_TRUE(has(page, "<div class=\"alert bad\"><b>🔴 现金紧张</b>"));
+    EXPECT_TRUE(has(page, "<div class=\"card kpi\"><div class=\"lab\">营业收入</div><div class=\"val t-blue\">100.0</div>"));
+    EXPECT_TRUE(has(page, "利润表 <small>（会计口径·万元）</small>"));
+    EXPECT_TRUE(has(page, "<tr class=\"net\"><td>五、净利润</td><td class=\"num\">7.5</td></tr>"));
+
+    Section s = section(r, "示例公司");
+    EXPECT_EQ(s.label, "利润与资金");
+    EXPECT_EQ(s.html.rfind("<style>", 0), 0u);
+    EXPECT_TRUE(has(s.html, "<div class=\"kmyew\">"));
+    EXPECT_FALSE(has(s.html, "class=\"wrap\""));
+    EXPECT_FALSE(has(s.html, "<header"));
+    EXPECT_FALSE(has(s.html, "</body>"));
+    EXPECT_TRUE(has(s.html, "经营体检结论 · 老板必看"));
+    EXPECT_EQ(model_mode(r, "示例公司"), "full");
+}
+
+TEST(KmyePages, BalancePageGuidancePageAndPartialTab) {
+    const std::string bal = build_report(tb({{"1002", "银行存款", _, _, 50000, _}}), "示例公司");
+    EXPECT_TRUE(has(bal, "<b>🟡 仅期末余额</b> 此表只有期末余额、缺「本期发生额」，<b>无法计算利润表</b>；"));
+    EXPECT_TRUE(has(bal, "<b>🟡 数据不完整</b>"));
+
+    struct Case {
+        Rows rows;
+        const char* reason;
+        const char* tab_reason;
+    } cases[] = {
+        {rows({{"科目编码", "科目名称", "方向", "说明"}, {"1002", "银行存款", "借", "x"}, {"2221", "应交税费", "贷", "y"}}),
+         "本表未检测到「期末余额」或「本期发生额」列。", "本表未检测到「期末余额」或「本期发生额」列。"},
+        {rows({{"日期", "凭证号", "摘要", "借方", "贷方", "余额"}, {"2025-01-02", "记-1", "收货款", 100, _, 100}}),
+         "本表未检测到标准一级科目（如 1002 银行存款、6001 主营业务收入），多为某一往来科目的明细导出。",
+         "本表缺少经营分析所需的收入/成本发生额。"},
+        {tb({{"2221", "应交税费", _, _, _, 10}}), "本表只有部分科目的期末余额，缺少经营分析所需的收入/成本发生额。",
+         "本表缺少经营分析所需的收入/成本发生额。"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(model_mode(c.rows, "示例公司"), "partial") << c.reason;
+        const std::string page = build_report(c.rows, "示例公司", "本期");
+        EXPECT_TRUE(has(page, c.reason)) << c.reason;
+        EXPECT_TRUE(has(page, "<title>策览 · 需要完整的表</title>"));
+        EXPECT_TRUE(has(page, "<b>完整的《发生额及余额表》</b>"));
+        Section s = section(c.rows, "示例公司");
+        EXPECT_TRUE(has(s.html, "<b>这份科目余额表还差点料</b> " + std::string(c.tab_reason))) << c.reason;
+        EXPECT_TRUE(has(s.html, "财务体检"));
+        EXPECT_TRUE(has(s.html, "给财务发这句话就行：「麻烦导一份完整的《发生额及余额表》"));
+    }
 }
 
 }  // namespace

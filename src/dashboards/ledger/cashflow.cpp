@@ -14,6 +14,7 @@
 #include "dashboards/ops/ar.hpp"
 #include "dashboards/ops/bank.hpp"
 #include "dashboards/ops/payroll.hpp"
+#include "dashboards/ops/sheet.hpp"
 #include "dashboards/ui.hpp"
 #include "intake/adapters.hpp"
 #include "intake/header.hpp"
@@ -26,13 +27,9 @@ using ledger::one;
 using ledger::round1;
 using ledger::wan1;
 
-bool maps(const FieldMapping& m, std::string_view field) {
-    return std::any_of(m.mapping.begin(), m.mapping.end(), [&](const auto& f) { return f.first == field; });
-}
-
 struct Dated {
     std::optional<std::int64_t> day;
-    std::size_t record;
+    const Cell* balance;  // in the router's rows, which outlive the call
 };
 
 }  // namespace
@@ -44,23 +41,17 @@ double bank_cash(const Choices& best, const TypeGroups* groups) {
 
     // Each statement is put in date order on its own first (a bank that exports newest
     // first is turned round there); then all statements are merged by day, ties keeping
-    // that order, so the picking order of the files plays no part.
+    // that order, so the picking order of the files plays no part. Rows are read in place.
     std::vector<Dated> all;
-    std::vector<Record> keep;
     for (const GroupSheet& s : sheets) {
-        if (!maps(s.mapping, "balance")) continue;
-        std::vector<Record> recs;
-        try {
-            recs = intake::records(s.rows, s.mapping);
-        } catch (const std::exception&) {
-            continue;
-        }
+        const int c_bal = ops::column_of(s.mapping, "balance");
+        if (c_bal < 0) continue;
+        const int c_date = ops::column_of(s.mapping, "bank_date");
+        const std::vector<std::size_t> recs = ops::record_rows(s.rows, s.mapping);
         std::vector<std::optional<std::int64_t>> days;
         days.reserve(recs.size());
-        for (const Record& r : recs) days.push_back(bank::day_of(r.get("bank_date")));
-        const std::size_t base = keep.size();
-        for (Record& r : recs) keep.push_back(std::move(r));
-        for (std::size_t k : bank::date_order(days)) all.push_back({days[k], base + k});
+        for (std::size_t r : recs) days.push_back(bank::day_of(ops::field_cell(s.rows[r], c_date)));
+        for (std::size_t k : bank::date_order(days)) all.push_back({days[k], &ops::field_cell(s.rows[recs[k]], c_bal)});
     }
     const auto known = std::count_if(all.begin(), all.end(), [](const Dated& d) { return d.day.has_value(); });
     if (known > 0 && static_cast<double>(known) >= std::max(2.0, 0.6 * static_cast<double>(all.size()))) {
@@ -71,7 +62,7 @@ double bank_cash(const Choices& best, const TypeGroups* groups) {
                          [&](const Dated& a, const Dated& b) { return a.day.value_or(latest) < b.day.value_or(latest); });
     }
     for (auto it = all.rbegin(); it != all.rend(); ++it)
-        if (const Cell& b = keep[it->record].get("balance"); !is_empty(b)) return ui::num(b);
+        if (!is_empty(*it->balance)) return ui::num(*it->balance);
     return 0.0;
 }
 

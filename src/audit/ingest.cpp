@@ -135,7 +135,15 @@ Dataset ingest(const std::vector<std::filesystem::path>& paths, const LogFn& log
         SheetList sheets;
         try {
             Stopwatch sw(stats ? &stats->read : nullptr);
-            sheets = intake::read_all_sheets(path);
+            intake::Workbook book = intake::read_workbook(path);
+            sheets = std::move(book.sheets);
+            if (book.refusal) {
+                // The sheets read before the limit was passed still load; the ledger says where reading stopped.
+                ds.ledger.push_back({fn, "", "读取中止", 0, "", *book.refusal});
+                ds.errors.push_back(fn + "：" + *book.refusal);
+                say(log, "  ✗ " + fn + " " + *book.refusal);
+                if (sheets.empty()) continue;
+            }
         } catch (const std::exception& e) {
             ds.errors.push_back(fn + "：读取失败 " + e.what());
             say(log, "  ✗ " + fn + " 读取失败");

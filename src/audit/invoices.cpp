@@ -41,9 +41,7 @@ InvoiceSplit split_invoices(const Dataset& ds, const std::vector<std::string>& n
     std::unordered_map<std::string, bool> memo;
     // Keyed by the raw text: white space is removed once per distinct text.
     auto is_client = [&](const Cell& party) {
-        const auto* raw = std::get_if<std::string>(&party);
-        std::string text = raw ? std::string() : cell_text(party);
-        const std::string& k = raw ? *raw : text;
+        std::string k = cell_text(party);
         auto it = memo.find(k);
         if (it != memo.end()) return it->second;
         std::string s = text::remove_space(k);

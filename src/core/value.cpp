@@ -1,9 +1,13 @@
 #include "core/value.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <system_error>
 
 namespace hj {
@@ -41,9 +45,186 @@ std::string time_text(const TimeOfDay& t) {
 
 }  // namespace
 
+// ---- Text -------------------------------------------------------------------------
+
+struct Text::Block {
+    std::atomic<std::size_t> refs;
+    std::size_t size;
+    char* chars() noexcept { return reinterpret_cast<char*>(this + 1); }
+};
+
+Text::Block* Text::block() const noexcept {
+    Block* b;
+    std::memcpy(&b, rep_, sizeof b);
+    return b;
+}
+
+void Text::assign(std::string_view s) {
+    if (s.size() <= kSmallCap) {
+        std::memcpy(rep_, s.data(), s.size());
+        set_small_size(s.size());
+        return;
+    }
+    void* mem = ::operator new(sizeof(Block) + s.size());
+    Block* b = new (mem) Block{{1}, s.size()};
+    std::memcpy(b->chars(), s.data(), s.size());
+    std::memcpy(rep_, &b, sizeof b);
+    rep_[kRep - 1] = static_cast<char>(kHeap);
+}
+
+void Text::release() noexcept {
+    if (!heap()) return;
+    Block* b = block();
+    if (b->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        b->~Block();
+        ::operator delete(b);
+    }
+    set_small_size(0);
+}
+
+Text::Text(const Text& o) noexcept {
+    std::memcpy(rep_, o.rep_, kRep);
+    if (heap()) block()->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+Text::Text(Text&& o) noexcept {
+    std::memcpy(rep_, o.rep_, kRep);
+    o.set_small_size(0);
+}
+
+Text& Text::operator=(const Text& o) noexcept {
+    if (this != &o) {
+        if (o.heap()) o.block()->refs.fetch_add(1, std::memory_order_relaxed);
+        release();
+        std::memcpy(rep_, o.rep_, kRep);
+    }
+    return *this;
+}
+
+Text& Text::operator=(Text&& o) noexcept {
+    if (this != &o) {
+        release();
+        std::memcpy(rep_, o.rep_, kRep);
+        o.set_small_size(0);
+    }
+    return *this;
+}
+
+std::string_view Text::view() const noexcept {
+    if (heap()) {
+        Block* b = block();
+        return {b->chars(), b->size};
+    }
+    return {rep_, static_cast<unsigned char>(rep_[kRep - 1])};
+}
+
+bool Text::shares_with(const Text& o) const noexcept {
+    if (heap() != o.heap()) return false;
+    return heap() ? block() == o.block() : true;
+}
+
+// ---- Row --------------------------------------------------------------------------
+
+const Cell& Row::const_iterator::operator*() const {
+    const Row& r = *row_;
+    if (pos_ < r.dense_.size()) return r.dense_[pos_];
+    if (tail_ < r.tail_.size() && r.tail_[tail_].first == pos_) return r.tail_[tail_].second;
+    return kNullCell;
+}
+
+const Cell& Row::operator[](std::size_t i) const {
+    if (i < dense_.size()) return dense_[i];
+    if (tail_.empty() || i < tail_.front().first) return kNullCell;
+    auto it = std::lower_bound(tail_.begin(), tail_.end(), i, [](const auto& e, std::size_t p) { return e.first < p; });
+    return it != tail_.end() && it->first == i ? it->second : kNullCell;
+}
+
+const Cell& Row::at(std::size_t i) const {
+    if (i >= size_) throw std::out_of_range("Row::at");
+    return (*this)[i];
+}
+
+void Row::push_back(Cell c) {
+    std::size_t pos = size_++;
+    // Nulls stay implied until a cell follows them; a short gap is then filled in so that
+    // ordinary rows stay one flat run, a long one starts the sparse tail.
+    if (is_null(c)) return;
+    if (tail_.empty() && pos - dense_.size() <= kDenseGap) {
+        dense_.resize(pos);
+        dense_.push_back(std::move(c));
+    } else {
+        tail_.emplace_back(pos, std::move(c));
+    }
+}
+
+void Row::set(std::size_t i, Cell c) {
+    if (i < dense_.size()) {
+        dense_[i] = std::move(c);
+        return;
+    }
+    if (i >= size_) {
+        if (is_null(c)) {
+            size_ = i + 1;
+            return;
+        }
+        // Implied nulls up to i, then the cell itself.
+        if (tail_.empty() && i - dense_.size() <= kDenseGap) {
+            dense_.resize(i);
+            dense_.push_back(std::move(c));
+        } else {
+            tail_.emplace_back(i, std::move(c));
+        }
+        size_ = i + 1;
+        return;
+    }
+    auto it = std::lower_bound(tail_.begin(), tail_.end(), i, [](const auto& e, std::size_t p) { return e.first < p; });
+    bool here = it != tail_.end() && it->first == i;
+    if (is_null(c)) {
+        if (here) tail_.erase(it);
+    } else if (here) {
+        it->second = std::move(c);
+    } else {
+        tail_.emplace(it, i, std::move(c));
+    }
+}
+
+void Row::resize(std::size_t n) {
+    if (n >= size_) {
+        size_ = n;
+        return;
+    }
+    if (dense_.size() > n) dense_.resize(n);
+    while (!tail_.empty() && tail_.back().first >= n) tail_.pop_back();
+    size_ = n;
+}
+
+void Row::fill_nulls(std::size_t n, const Cell& fill) {
+    resize(n);
+    dense_.resize(n);
+    for (auto& [pos, cell] : tail_) dense_[pos] = std::move(cell);
+    tail_.clear();
+    for (Cell& c : dense_)
+        if (is_null(c)) c = fill;
+}
+
+std::size_t Row::width() const {
+    for (auto it = tail_.rbegin(); it != tail_.rend(); ++it)
+        if (!is_empty(it->second)) return it->first + 1;
+    for (std::size_t i = std::min(dense_.size(), size_); i > 0; --i)
+        if (!is_empty(dense_[i - 1])) return i;
+    return 0;
+}
+
+bool operator==(const Row& a, const Row& b) {
+    if (a.size() != b.size()) return false;
+    return std::equal(a.begin(), a.end(), b.begin());
+}
+
+// ---- cells ------------------------------------------------------------------------
+
 bool is_empty(const Cell& c) {
     if (is_null(c)) return true;
-    if (const auto* s = std::get_if<std::string>(&c)) return s->empty();
+    if (const auto* s = std::get_if<Text>(&c)) return s->empty();
     return false;
 }
 
@@ -106,7 +287,7 @@ std::string float_text(double v) {
 std::string cell_text(const Cell& c) {
     switch (c.index()) {
         case 0: return {};
-        case 1: return std::get<std::string>(c);
+        case 1: return std::get<Text>(c).str();
         case 2: return std::to_string(std::get<std::int64_t>(c));
         case 3: return float_text(std::get<double>(c));
         case 4: return std::get<bool>(c) ? "True" : "False";

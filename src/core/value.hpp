@@ -2,9 +2,14 @@
 // and its text form. Readers produce these; nothing downstream converts them in place.
 #pragma once
 
+#include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -34,12 +39,151 @@ struct DateTime {
     friend auto operator<=>(const DateTime&, const DateTime&) = default;
 };
 
+// An immutable text shared by reference: copies share one buffer, so a shared string
+// that a workbook repeats in a thousand cells is held once. Short texts sit inline and
+// cost no allocation. Reads as a std::string_view; compares by content.
+class Text {
+public:
+    Text() noexcept { set_small_size(0); }
+    Text(std::string_view s) { assign(s); }
+    Text(const std::string& s) : Text(std::string_view(s)) {}
+    Text(const char* s) : Text(std::string_view(s)) {}
+    Text(const Text& o) noexcept;
+    Text(Text&& o) noexcept;
+    Text& operator=(const Text& o) noexcept;
+    Text& operator=(Text&& o) noexcept;
+    ~Text() { release(); }
+
+    std::string_view view() const noexcept;
+    operator std::string_view() const noexcept { return view(); }
+    std::string str() const { return std::string(view()); }
+    const char* data() const noexcept { return view().data(); }
+    std::size_t size() const noexcept { return view().size(); }
+    bool empty() const noexcept { return size() == 0; }
+    // True when this handle and `o` hold the very same buffer (or are both inline).
+    bool shares_with(const Text& o) const noexcept;
+
+    friend bool operator==(const Text& a, const Text& b) noexcept { return a.view() == b.view(); }
+    friend auto operator<=>(const Text& a, const Text& b) noexcept { return a.view() <=> b.view(); }
+    friend bool operator==(const Text& a, std::string_view b) noexcept { return a.view() == b; }
+    friend bool operator==(const Text& a, const char* b) noexcept { return a.view() == std::string_view(b); }
+    friend std::string operator+(const std::string& a, const Text& b) { return a + std::string(b.view()); }
+    friend std::string operator+(const Text& a, const std::string& b) { return std::string(a.view()) + b; }
+
+private:
+    struct Block;
+    static constexpr std::size_t kRep = 24;
+    static constexpr unsigned char kHeap = 0xFF;
+    static constexpr std::size_t kSmallCap = kRep - 1;  // the last byte holds the size or kHeap
+
+    bool heap() const noexcept { return static_cast<unsigned char>(rep_[kRep - 1]) == kHeap; }
+    void set_small_size(std::size_t n) noexcept { rep_[kRep - 1] = static_cast<char>(n); }
+    Block* block() const noexcept;
+    void assign(std::string_view s);
+    void release() noexcept;
+
+    alignas(8) char rep_[kRep];
+};
+
 // One raw cell: null, text, whole number, fractional number, boolean, date-time,
 // date or time of day. The alternative's index is the kind; keep this order stable,
-// `cell_kind` names it.
-using Cell = std::variant<std::monostate, std::string, std::int64_t, double, bool, DateTime, Date, TimeOfDay>;
+// `cell_kind` names it. Read text through `text_of` / `cell_text`, not the alternative.
+using Cell = std::variant<std::monostate, Text, std::int64_t, double, bool, DateTime, Date, TimeOfDay>;
 
-using Row = std::vector<Cell>;
+// One row of a sheet, rectangular for its readers: `size()` positions, each a cell, but
+// nulls that a file only implies (a far column, an index jump, a merge across) are not
+// stored. Cells sit in a dense run from the start and, past a long gap, in a sparse tail
+// of (position, cell) pairs, so a row whose only cell is in the last column costs one cell.
+// Reads like a read-only std::vector<Cell>; writers append with push_back or place cells
+// with `set`.
+class Row {
+public:
+    using value_type = Cell;
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+    using reference = const Cell&;
+    using const_reference = const Cell&;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Cell;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Cell*;
+        using reference = const Cell&;
+        const_iterator() = default;
+        const Cell& operator*() const;
+        const Cell* operator->() const { return &**this; }
+        const_iterator& operator++() {
+            ++pos_;
+            if (tail_ < row_->tail_.size() && row_->tail_[tail_].first < pos_) ++tail_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            auto old = *this;
+            ++*this;
+            return old;
+        }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.pos_ == b.pos_; }
+
+    private:
+        friend class Row;
+        const_iterator(const Row* row, std::size_t pos, std::size_t tail) : row_(row), pos_(pos), tail_(tail) {}
+        const Row* row_ = nullptr;
+        std::size_t pos_ = 0;
+        std::size_t tail_ = 0;  // first tail entry at or after pos_
+    };
+    using iterator = const_iterator;
+
+    Row() = default;
+    Row(std::initializer_list<Cell> cells) : dense_(cells), size_(cells.size()) {}
+    template <class It>
+    Row(It first, It last) {
+        for (; first != last; ++first) push_back(*first);
+    }
+
+    std::size_t size() const noexcept { return size_; }
+    bool empty() const noexcept { return size_ == 0; }
+    const Cell& operator[](std::size_t i) const;
+    const Cell& at(std::size_t i) const;
+    const Cell& front() const { return (*this)[0]; }
+    const Cell& back() const { return (*this)[size_ - 1]; }
+    const_iterator begin() const { return {this, 0, 0}; }
+    const_iterator end() const { return {this, size_, tail_.size()}; }
+    // The position of the last non-empty cell + 1; 0 for a blank row. Costs what is held.
+    std::size_t width() const;
+    // Cells actually held (the dense run and the sparse tail), for memory accounting.
+    std::size_t stored() const noexcept { return dense_.size() + tail_.size(); }
+
+    void push_back(Cell c);
+    template <class... A>
+    void emplace_back(A&&... a) {
+        push_back(Cell(std::forward<A>(a)...));
+    }
+    // Puts a cell at a position, growing the row to hold it; a null is never stored.
+    void set(std::size_t i, Cell c);
+    // Grows with implied nulls or cuts the row to n positions.
+    void resize(std::size_t n);
+    void reserve(std::size_t n) { dense_.reserve(n); }
+    // Makes the row n positions long and every null in it `fill`, all stored: for readers
+    // whose format gives every place of a rectangular sheet a value.
+    void fill_nulls(std::size_t n, const Cell& fill);
+    void clear() noexcept {
+        dense_.clear();
+        tail_.clear();
+        size_ = 0;
+    }
+
+    friend bool operator==(const Row& a, const Row& b);
+
+private:
+    // A gap of nulls up to this long is stored in the dense run; a longer one starts the tail.
+    static constexpr std::size_t kDenseGap = 64;
+    std::vector<Cell> dense_;
+    std::vector<std::pair<std::size_t, Cell>> tail_;  // ascending positions >= dense_.size(), no nulls
+    std::size_t size_ = 0;
+};
+
 using Rows = std::vector<Row>;
 
 struct Sheet {
@@ -49,7 +193,7 @@ struct Sheet {
 using SheetList = std::vector<Sheet>;
 
 inline bool is_null(const Cell& c) { return std::holds_alternative<std::monostate>(c); }
-inline bool is_text(const Cell& c) { return std::holds_alternative<std::string>(c); }
+inline bool is_text(const Cell& c) { return std::holds_alternative<Text>(c); }
 inline bool is_int(const Cell& c) { return std::holds_alternative<std::int64_t>(c); }
 inline bool is_float(const Cell& c) { return std::holds_alternative<double>(c); }
 inline bool is_bool(const Cell& c) { return std::holds_alternative<bool>(c); }
@@ -58,8 +202,8 @@ inline bool is_number(const Cell& c) { return is_int(c) || is_float(c); }
 
 // The text of a text cell without copying it; empty for every other kind.
 inline std::string_view text_of(const Cell& c) {
-    const std::string* s = std::get_if<std::string>(&c);
-    return s ? std::string_view(*s) : std::string_view();
+    const Text* s = std::get_if<Text>(&c);
+    return s ? s->view() : std::string_view();
 }
 
 // Null and the empty text both count as empty.

@@ -178,7 +178,7 @@ std::string entity_key(std::string_view name) {
 
 std::string entity_key(const Cell& name) { return entity_key(cell_text(name)); }
 
-const NameInfo& NameCache::get(const std::string& name) {
+const NameInfo& NameCache::get(std::string_view name) {
     auto it = map_.find(name);
     if (it != map_.end()) return it->second;
     NameInfo info{canonical(name), entity_key(name), is_entity(name), 0};
@@ -187,8 +187,9 @@ const NameInfo& NameCache::get(const std::string& name) {
 }
 
 const NameInfo& NameCache::get(const Cell& name) {
-    if (const auto* s = std::get_if<std::string>(&name)) return get(*s);  // no copy for the common case
-    return get(cell_text(name));
+    if (is_text(name)) return get(text_of(name));  // no copy for the common case
+    std::string t = cell_text(name);
+    return get(std::string_view(t));
 }
 
 EntityIndex link_tables(const NamedTables& tables) {

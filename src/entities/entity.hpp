@@ -62,10 +62,15 @@ struct NameInfo {
 class NameCache {
 public:
     const NameInfo& get(const Cell& name);
-    const NameInfo& get(const std::string& name);
+    const NameInfo& get(std::string_view name);
+    const NameInfo& get(const std::string& name) { return get(std::string_view(name)); }
 
 private:
-    std::unordered_map<std::string, NameInfo> map_;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, NameInfo, Hash, std::equal_to<>> map_;
 };
 
 // One entity across tables: the longest display name seen, the first record per table

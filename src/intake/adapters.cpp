@@ -279,8 +279,7 @@ bool is_total_row(const Row& row) {
     // Only texts can carry a total label: numbers and booleans are skipped by rule, and the
     // text of a date or a time is all digits and separators.
     for (const Cell& c : row)
-        if (const auto* s = std::get_if<std::string>(&c))
-            if (total_cell(*s)) return true;
+        if (is_text(c) && total_cell(text_of(c))) return true;
     return false;
 }
 

@@ -228,7 +228,7 @@ bool formula_string(std::vector<std::string_view> segs, const Globals& g, Codepa
     return record_string(segs[0], 0, false, g, cp, out);
 }
 
-void read_sst(const std::vector<std::string_view>& segs, std::vector<std::string>& sst) {
+void read_sst(const std::vector<std::string_view>& segs, std::vector<Text>& sst) {
     SegmentReader r(segs);
     std::uint32_t total, unique;
     if (!r.u32v(total) || !r.u32v(unique)) return;
@@ -269,18 +269,15 @@ public:
             rows_.resize(r + 1);
         }
         Row& row = rows_[r];
-        if (c >= row.size()) {
-            if (!spend(c + 1 - row.size())) return false;
-            row.resize(c + 1);
-        }
-        row[c] = std::move(v);
+        if (c >= row.size() && !spend(c + 1 - row.size())) return false;
+        row.set(c, std::move(v));
         ncols_ = std::max<std::size_t>(ncols_, c + 1);
         return true;
     }
 
     bool set_text(std::uint32_t r, std::uint32_t c, std::string s) {
         if (r < rows_.size() && c < rows_[r].size()) {
-            rows_[r][c] = std::move(s);
+            rows_[r].set(c, Text(s));
             return true;
         }
         return put(r, c, std::move(s));
@@ -292,12 +289,8 @@ public:
         std::uint64_t pad = 0;
         for (const Row& row : rows_) pad += ncols_ - row.size();
         bool rectangular = spend(pad);
-        const Cell empty{std::string()};
-        for (Row& row : rows_) {
-            for (Cell& cell : row)
-                if (is_null(cell)) cell = empty;
-            if (rectangular) row.resize(ncols_, empty);
-        }
+        const Cell empty{Text()};
+        for (Row& row : rows_) row.fill_nulls(rectangular ? ncols_ : row.size(), empty);
         return std::move(rows_);
     }
 
@@ -357,7 +350,7 @@ std::optional<Rows> read_sheet_bounded(std::string_view s, const Globals& g, std
             case kLabelsst:
                 if (d.size() >= 10) {
                     std::uint32_t i = u32(d, 6);
-                    ok = grid.put(u16(d, 0), u16(d, 2), i < g.sst.size() ? g.sst[i] : std::string());
+                    ok = grid.put(u16(d, 0), u16(d, 2), i < g.sst.size() ? g.sst[i] : Text());
                 }
                 break;
             case kLabel:

@@ -34,7 +34,7 @@ struct Globals {
     int codepage = 1252;
     bool date1904 = false;  // recorded, never applied to values
     bool encrypted = false;
-    std::vector<std::string> sst;  // shared strings (BIFF8)
+    std::vector<Text> sst;  // shared strings (BIFF8), each held once however many cells show it
     std::vector<SheetEntry> sheets;  // workbook order
 };
 

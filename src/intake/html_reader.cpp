@@ -15,35 +15,42 @@ namespace {
 
 // The table collector: current table, row and cell, each open or closed, reacting to
 // tags exactly so; a cell or row counts only when its end tag is seen.
+// Every cell and row held, kept or not yet, is spent from the workbook's budget, so a
+// page of endless rows or of tables nested a million deep stops at the budget.
 class TableHtml : public html::Handler {
 public:
-    std::vector<std::vector<std::vector<std::string>>> tables;
+    explicit TableHtml(Budget& budget) : budget_(budget) {}
+    std::vector<Rows> tables;
     bool given_up = false;  // an end tag arrived whose container was already closed
 
     void start_tag(std::string_view tag) override {
+        if (stopped()) return;
         if (tag == "table") {
-            table_ = std::vector<std::vector<std::string>>{};
+            table_ = Rows{};
         } else if (tag == "tr" && table_) {
-            row_ = std::vector<std::string>{};
+            row_ = Row{};
         } else if ((tag == "td" || tag == "th") && row_) {
             cell_ = std::string{};
         }
     }
 
     void end_tag(std::string_view tag) override {
-        if (given_up) return;
+        if (stopped()) return;
         if ((tag == "td" || tag == "th") && cell_) {
             if (!row_) {
                 given_up = true;
                 return;
             }
-            row_->push_back(text::trim(*cell_));
+            std::string t = text::trim(*cell_);
             cell_.reset();
+            if (!budget_.cells(1, sheet_name()) || !budget_.text(t.size(), sheet_name())) return;
+            row_->push_back(Cell{Text(t)});
         } else if (tag == "tr" && row_) {
             if (!table_) {
                 given_up = true;
                 return;
             }
+            if (!budget_.cells(1, sheet_name())) return;
             table_->push_back(std::move(*row_));
             row_.reset();
         } else if (tag == "table" && table_) {
@@ -53,12 +60,19 @@ public:
     }
 
     void text(std::string_view piece) override {
-        if (cell_) cell_->append(piece);
+        if (!cell_ || stopped()) return;
+        cell_->append(piece);
+        if (cell_->size() > CELL_TEXT_MAX) budget_.refuse(Limit::cell_text, sheet_name());
     }
 
 private:
-    std::optional<std::vector<std::vector<std::string>>> table_;
-    std::optional<std::vector<std::string>> row_;
+    bool stopped() const { return given_up || budget_.refused(); }
+    // The table being read will be the next sheet, if it is ever closed.
+    std::string sheet_name() const { return "表" + std::to_string(tables.size() + 1); }
+
+    Budget& budget_;
+    std::optional<Rows> table_;
+    std::optional<Row> row_;
     std::optional<std::string> cell_;
 };
 
@@ -81,22 +95,18 @@ bool contains_table_tag(std::string_view s) {
 }  // namespace
 
 SheetList read_html_bytes(std::string_view bytes) {
+    Budget budget;
+    return read_html_bytes(bytes, budget);
+}
+
+SheetList read_html_bytes(std::string_view bytes, Budget& budget) {
     std::string doc = decoded(bytes);
     if (doc.empty() || !contains_table_tag(doc)) return {};
-    TableHtml collector;
+    TableHtml collector(budget);
     html::tokenize(doc, collector);
-    if (collector.given_up) return {};
+    if (collector.given_up || budget.refused()) return {};
     SheetList out;
-    for (auto& table : collector.tables) {
-        Sheet sheet{"表" + std::to_string(out.size() + 1), {}};
-        for (auto& row : table) {
-            Row r;
-            r.reserve(row.size());
-            for (auto& cell : row) r.emplace_back(std::move(cell));
-            sheet.rows.push_back(std::move(r));
-        }
-        out.push_back(std::move(sheet));
-    }
+    for (auto& table : collector.tables) out.push_back(Sheet{"表" + std::to_string(out.size() + 1), std::move(table)});
     return out;
 }
 

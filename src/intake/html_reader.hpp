@@ -6,10 +6,13 @@
 #include <string_view>
 
 #include "core/value.hpp"
+#include "intake/budget.hpp"
 
 namespace hj::intake {
 
 SheetList read_html_tables(const std::filesystem::path& path);
 SheetList read_html_bytes(std::string_view bytes);
+// The same, spending from a workbook budget (which, when refused, says why).
+SheetList read_html_bytes(std::string_view bytes, Budget& budget);
 
 }  // namespace hj::intake

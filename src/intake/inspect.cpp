@@ -76,12 +76,18 @@ Json inspect_sheet(const Sheet& sheet, std::string_view file_base, Detection* de
 Json inspect_file(const std::filesystem::path& path, std::string* why) {
     const std::string base = path.filename().string();
     const std::string kind = sniff(path);
-    SheetList sheets = read_all_sheets(path);
+    Workbook book = read_workbook(path);
+    const SheetList& sheets = book.sheets;
     Json out = Json::object();
     out["file"] = path.string();
     out["kind"] = kind;
     out["sheets"] = Json::array();
+    if (book.refusal) {
+        out["refusal"] = *book.refusal;
+        if (why) *why += base + "：" + *book.refusal + "\n";
+    }
     if (sheets.empty()) {
+        if (book.refusal) return out;
         if (why) *why += base + "：读取失败，" + unreadable_reason(path, kind) + "\n";
         return out;
     }

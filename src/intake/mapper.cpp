@@ -108,7 +108,7 @@ std::string norm_text(std::string_view s) {
 
 std::string norm(const Cell& c) {
     if (is_null(c)) return {};
-    if (const auto* s = std::get_if<std::string>(&c)) return norm_text(*s);
+    if (is_text(c)) return norm_text(text_of(c));
     return norm_text(cell_text(c));
 }
 

@@ -17,12 +17,16 @@ namespace {
 
 // Every reader takes the file's bytes, read once; the path only names the file in the
 // record of sheets that declare an enormous range.
-using Reader = SheetList (*)(std::string_view bytes, const std::string& path_key);
+// Each reader spends from the budget of one workbook; a binary workbook's reader is bounded
+// by its own stream's size instead.
+using Reader = SheetList (*)(std::string_view bytes, const std::string& path_key, Budget& budget);
 
-SheetList xlsx(std::string_view bytes, const std::string& key) { return read_xlsx_bytes(bytes, key); }
-SheetList xls(std::string_view bytes, const std::string&) { return read_xls_bytes(bytes); }
-SheetList spreadsheetml(std::string_view bytes, const std::string&) { return read_spreadsheetml_bytes(bytes); }
-SheetList html(std::string_view bytes, const std::string&) { return read_html_bytes(bytes); }
+SheetList xlsx(std::string_view bytes, const std::string& key, Budget& b) { return read_xlsx_bytes(bytes, key, b); }
+SheetList xls(std::string_view bytes, const std::string&, Budget&) { return read_xls_bytes(bytes); }
+SheetList spreadsheetml(std::string_view bytes, const std::string&, Budget& b) {
+    return read_spreadsheetml_bytes(bytes, b);
+}
+SheetList html(std::string_view bytes, const std::string&, Budget& b) { return read_html_bytes(bytes, b); }
 
 bool has_rows(const SheetList& sheets) {
     return std::any_of(sheets.begin(), sheets.end(), [](const Sheet& s) { return !s.rows.empty(); });
@@ -54,7 +58,7 @@ std::string sniff(const std::filesystem::path& path) {
     return sniff_head(std::string_view(head, n));
 }
 
-SheetList read_all_sheets(const std::filesystem::path& path) {
+Workbook read_workbook(const std::filesystem::path& path, const ReadLimits& limits) {
     auto bytes = read_file(path);
     if (!bytes) return {};
     std::string kind = sniff_head(std::string_view(*bytes).substr(0, 8));
@@ -76,15 +80,24 @@ SheetList read_all_sheets(const std::filesystem::path& path) {
     }
     const std::string key = path.string();
     for (Reader reader : order) {
+        // Each reader tried starts from the whole budget: a reader that declines the file has held nothing.
+        Budget budget(limits);
         try {
-            SheetList sheets = reader(*bytes, key);
-            if (has_rows(sheets)) return sheets;
+            SheetList sheets = reader(*bytes, key, budget);
+            // A file that passed the budget is stopped there: no other reader is tried on it.
+            if (budget.refused()) return {std::move(sheets), budget.reason()};
+            if (has_rows(sheets)) return {std::move(sheets), std::nullopt};
+        } catch (const std::bad_alloc&) {
+            return {{}, "文件过大，内存不足，已停止读取此文件"};
         } catch (...) {
             // A reader that gives up hands over to the next one.
+            if (budget.refused()) return {{}, budget.reason()};
         }
     }
     return {};
 }
+
+SheetList read_all_sheets(const std::filesystem::path& path) { return read_workbook(path).sheets; }
 
 std::pair<Rows, std::string> read_all(const std::filesystem::path& path) {
     SheetList sheets = read_all_sheets(path);

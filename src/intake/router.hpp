@@ -5,12 +5,25 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "core/value.hpp"
+#include "intake/budget.hpp"
 
 namespace hj::intake {
+
+// What was read of one file, and why reading stopped when the file passed the budget
+// of a workbook (a sentence naming the sheet and the limit, for the auditor).
+struct Workbook {
+    SheetList sheets;
+    std::optional<std::string> refusal;
+};
+
+// Every visible sheet of the file, in order, with the refusal when the file was stopped;
+// the sheets read before the one that passed the budget are kept. Never fails.
+Workbook read_workbook(const std::filesystem::path& path, const ReadLimits& limits = {});
 
 // Every visible sheet of the file, in order; empty when nothing could be read. Never fails.
 SheetList read_all_sheets(const std::filesystem::path& path);

@@ -6,16 +6,14 @@ namespace hj::intake {
 
 bool RowsLimited::take(Row&& row, std::size_t length) {
     if (over_limit_) return false;
-    std::size_t last = row.size();
-    while (last > 0 && is_empty(row[last - 1])) --last;
+    std::size_t last = row.width();
     if (last == 0) {
         if (++blank_run_ >= MAX_BLANK_RUN) return false;
     } else {
         blank_run_ = 0;
         width_ = std::max(width_, last);
     }
-    cells_ += row.size() + 1;
-    if (cells_ > max_cells_) {
+    if (budget_ && !budget_->cells(row.stored() + 1, sheet_)) {
         over_limit_ = true;
         rows_.clear();
         lengths_.clear();
@@ -34,21 +32,12 @@ void RowsLimited::expect_rows(std::size_t rows) {
 
 Rows RowsLimited::finish() {
     if (over_limit_) return {};
-    auto blank = [](const Row& r) { return std::all_of(r.begin(), r.end(), [](const Cell& c) { return is_empty(c); }); };
-    while (!rows_.empty() && blank(rows_.back())) {
+    while (!rows_.empty() && rows_.back().width() == 0) {
         rows_.pop_back();
         lengths_.pop_back();
     }
     if (width_ == 0) return {};
-    // The styled-only tails come back as nulls up to the width; they count against the limit too.
-    std::size_t total = 0;
-    for (std::size_t len : lengths_) total += std::min(len, width_);
-    if (total > max_cells_) {
-        over_limit_ = true;
-        rows_.clear();
-        lengths_.clear();
-        return {};
-    }
+    // The styled-only tails come back as implied nulls up to the width: they cost nothing.
     for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i].resize(std::min(lengths_[i], width_));
     lengths_.clear();
     if (rows_.capacity() > 2 * rows_.size() + 1024) rows_.shrink_to_fit();

@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include <string>
+
 #include "core/value.hpp"
+#include "intake/budget.hpp"
 
 namespace hj::intake {
 
@@ -15,28 +18,12 @@ inline constexpr std::size_t MAX_ROWS = 200000;    // most rows kept per sheet
 inline constexpr std::size_t MAX_BLANK_RUN = 500;  // this many blank rows in a row end a sheet
 inline constexpr std::int64_t DECLARE_ALERT = 5000000;  // declared cells worth recording
 
-// A sheet that would hold more cells or more text than this is given up rather than
-// exhausting memory (a tiny compressed package can describe billions of cells, or one
-// long shared string repeated in every cell).
-inline constexpr std::size_t MAX_SHEET_CELLS = 25'000'000;
-inline constexpr std::size_t MAX_SHEET_TEXT_BYTES = std::size_t{1} << 30;
-
-namespace detail {
-// How worksheet parts of an .xlsx package are read: by the fast scanner, falling back to
-// the full parser for parts it declines (scanner), by the full parser alone (parser), or
-// by the scanner with no fallback (scanner_only, to compare the two).
-enum class SheetPath : unsigned char { scanner, parser, scanner_only };
-}  // namespace detail
-
-struct ReadLimits {
-    std::size_t max_cells = MAX_SHEET_CELLS;
-    std::size_t max_text_bytes = MAX_SHEET_TEXT_BYTES;
-    detail::SheetPath sheet_path = detail::SheetPath::scanner;
-};
-
 class RowsLimited {
 public:
-    explicit RowsLimited(std::size_t max_cells = MAX_SHEET_CELLS) : max_cells_(max_cells) {}
+    // Without a budget the rows are bounded by the limits alone; with one, every cell held
+    // (and every row) is spent from the workbook's budget under the sheet's name.
+    RowsLimited() = default;
+    RowsLimited(Budget* budget, std::string sheet) : budget_(budget), sheet_(std::move(sheet)) {}
 
     // Offers the next row: `row` followed by nulls up to `length` cells (length >= row.size()),
     // so that a row whose tail is merely styled costs nothing. False when the walk must
@@ -49,14 +36,16 @@ public:
     // Makes room for this many rows (at most MAX_ROWS) before they arrive; finish() gives
     // back what a sheet that declared more rows than it holds did not use.
     void expect_rows(std::size_t rows);
-    // True when the sheet was given up for holding more than the cell limit.
+    // The sheet's name as the budget's reason gives it.
+    const std::string& sheet() const { return sheet_; }
+    // True when the sheet was given up because the workbook passed its cell budget.
     bool over_limit() const { return over_limit_; }
     // The rows taken, trailing blank rows removed, each cut to the widest non-empty width.
     Rows finish();
 
 private:
-    std::size_t max_cells_;
-    std::size_t cells_ = 0;
+    Budget* budget_ = nullptr;
+    std::string sheet_;
     std::size_t blank_run_ = 0;
     std::size_t width_ = 0;  // greatest position of a non-empty cell + 1
     bool over_limit_ = false;

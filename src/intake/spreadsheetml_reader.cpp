@@ -18,10 +18,15 @@ namespace {
 constexpr std::int64_t kMaxRowIndex = 1048576;
 constexpr std::int64_t kMaxColIndex = 16384;
 
+// Rows go through the same bounded walk as a worksheet part of a package: an index jump
+// is a run of empty rows, so a jump to the grid's last row ends the sheet instead of
+// materialising a million rows.
 struct Worksheet {
     std::string name;
     bool has_table = false;
-    Rows rows;
+    RowsLimited rows;
+    std::int64_t taken = 0;  // rows offered to the walk
+    bool ended = false;      // the walk wants no more rows
 };
 
 // One Worksheet being read; depths are element depths in the document.
@@ -43,9 +48,9 @@ struct Context {
 
 class SsmlSink : public xml::Sink {
 public:
+    explicit SsmlSink(Budget& budget) : budget_(budget) {}
     std::vector<Worksheet> sheets;
     bool failed = false;
-    std::size_t cells = 0;
 
     void start(std::string_view name, xml::Attrs a) override {
         int d = depth_++;
@@ -54,7 +59,10 @@ public:
         std::string_view ln = ours ? xml::local_name(name) : std::string_view();
         if (ln == "Worksheet") {
             const char* n = a.get_exact(attr("Name"));
-            sheets.push_back({n ? n : "", false, {}});
+            std::string name = n ? n : "";
+            // The budget's reason names the sheet as the auditor will see it.
+            std::string shown = name.empty() ? "表" + std::to_string(sheets.size() + 1) : name;
+            sheets.push_back({std::move(name), false, RowsLimited(&budget_, std::move(shown))});
             Context c;
             c.index = sheets.size() - 1;
             c.ws_depth = d;
@@ -76,15 +84,15 @@ public:
             c.row.clear();
             if (auto idx = index_attr(a, "Index", kMaxRowIndex)) {
                 c.p = *idx - 1;
-                Rows& rows = sheets[c.index].rows;
-                while (static_cast<std::int64_t>(rows.size()) < c.p) add_row(rows, Row{});
+                Worksheet& ws = sheets[c.index];
+                while (ws.taken < c.p && !ws.ended) add_row(ws, Row{});
             }
         } else if (ln == "Cell" && c.row_depth >= 0 && d == c.row_depth + 1) {
             c.cell_depth = d;
             c.data_seen = false;
             c.data.clear();
             if (auto idx = index_attr(a, "Index", kMaxColIndex))
-                while (static_cast<std::int64_t>(c.row.size()) < *idx - 1) add_cell(c.row, Cell{});
+                if (static_cast<std::int64_t>(c.row.size()) < *idx - 1) c.row.resize(static_cast<std::size_t>(*idx - 1));
             c.merge_across = index_attr(a, "MergeAcross", kMaxColIndex).value_or(0);
         } else if (ln == "Data" && c.cell_depth >= 0 && d == c.cell_depth + 1 && !c.data_seen) {
             c.data_seen = true;
@@ -101,11 +109,14 @@ public:
             c.data_depth = -1;
         } else if (d == c.cell_depth) {
             c.cell_depth = -1;
-            add_cell(c.row, c.data.empty() ? Cell{} : Cell{c.data});
-            for (std::int64_t k = 0; k < c.merge_across; ++k) add_cell(c.row, Cell{});
+            c.row.push_back(c.data.empty() ? Cell{} : Cell{Text(c.data)});
+            if (!c.data.empty() && !budget_.text(c.data.size(), sheets[c.index].rows.sheet())) failed = true;
+            // The merged places are implied nulls: they cost nothing, however wide the merge.
+            c.row.resize(c.row.size() + static_cast<std::size_t>(c.merge_across));
+            if (static_cast<std::int64_t>(c.row.size()) > kMaxColIndex) failed = true;
         } else if (d == c.row_depth) {
             c.row_depth = -1;
-            add_row(sheets[c.index].rows, std::move(c.row));
+            add_row(sheets[c.index], std::move(c.row));
             c.row = Row{};
             ++c.p;
         } else if (d == c.table_depth) {
@@ -147,14 +158,14 @@ private:
         return n;
     }
 
-    void add_cell(Row& row, Cell&& c) {
-        if (++cells > MAX_SHEET_CELLS) failed = true;
-        if (!failed) row.push_back(std::move(c));
+    void add_row(Worksheet& ws, Row&& r) {
+        if (ws.ended || failed) return;
+        ++ws.taken;
+        if (!ws.rows.take(std::move(r))) ws.ended = true;
+        if (budget_.refused()) failed = true;
     }
-    void add_row(Rows& rows, Row&& r) {
-        if (++cells > MAX_SHEET_CELLS) failed = true;
-        if (!failed) rows.push_back(std::move(r));
-    }
+
+    Budget& budget_;
 
     int depth_ = 0;
     std::vector<Context> stack_;
@@ -184,7 +195,12 @@ bool parser_knows(std::string enc) {
 }  // namespace
 
 SheetList read_spreadsheetml_bytes(std::string_view bytes) {
-    SsmlSink sink;
+    Budget budget;
+    return read_spreadsheetml_bytes(bytes, budget);
+}
+
+SheetList read_spreadsheetml_bytes(std::string_view bytes, Budget& budget) {
+    SsmlSink sink(budget);
     xml::Options opt;
     opt.namespaces = true;
     std::string enc = declared_encoding(bytes);
@@ -203,7 +219,7 @@ SheetList read_spreadsheetml_bytes(std::string_view bytes) {
     for (auto& ws : sink.sheets) {
         if (!ws.has_table) continue;
         std::string name = ws.name.empty() ? "表" + std::to_string(out.size() + 1) : ws.name;
-        out.push_back(Sheet{std::move(name), std::move(ws.rows)});
+        out.push_back(Sheet{std::move(name), ws.rows.finish()});
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/value.hpp"
+#include "intake/budget.hpp"
 
 namespace hj::intake {
 
@@ -14,5 +15,7 @@ inline constexpr std::string_view SSML_NS = "urn:schemas-microsoft-com:office:sp
 // Every worksheet, hidden ones included; empty when the file is not such a document.
 SheetList read_spreadsheetml(const std::filesystem::path& path);
 SheetList read_spreadsheetml_bytes(std::string_view bytes);
+// The same, spending from a workbook budget (which, when refused, says why).
+SheetList read_spreadsheetml_bytes(std::string_view bytes, Budget& budget);
 
 }  // namespace hj::intake

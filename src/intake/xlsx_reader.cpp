@@ -29,12 +29,9 @@ const std::string_view MINIMAL_STYLESHEET =
 namespace {
 
 constexpr std::size_t kMaxPartBytes = 64u << 20;          // a workbook, styles or relationships part
-constexpr std::size_t kMaxCellTextBytes = 32u << 20;      // one cell's stored text
-constexpr std::size_t kMaxSharedStringBytes = 512u << 20;  // the shared-string table, entries included
+constexpr std::size_t kMaxCellTextBytes = CELL_TEXT_MAX;  // one cell's stored text
 constexpr int kMaxColumn = 18278;                         // "ZZZ"
 constexpr std::int64_t kMaxRowNumber = 1 << 30;
-// All members inflated for one workbook; beyond it the remaining sheets are not read.
-constexpr std::uint64_t kMaxInflatedBytes = std::uint64_t{4} << 30;
 
 std::mutex g_declared_mutex;
 std::map<std::string, std::int64_t>& declared_record() {
@@ -235,7 +232,8 @@ private:
 
 class SharedStringsSink : public xml::Sink {
 public:
-    std::vector<std::string> strings;
+    explicit SharedStringsSink(Budget& budget) : budget_(budget) {}
+    std::vector<Text> strings;
     bool too_big = false;
     void start(std::string_view name, xml::Attrs) override {
         auto ln = xml::local_name(name);
@@ -256,13 +254,18 @@ public:
             if (rph_depth_ > 0) --rph_depth_;
         } else if (ln == "si") {
             in_si_ = false;
-            bytes_ += buf_.size() + sizeof(std::string);
-            if (bytes_ > kMaxSharedStringBytes) too_big = true;
-            strings.push_back(detail::unescape_xstring(buf_));
+            // Every entry is held once, whatever number of cells show it.
+            if (!budget_.text(buf_.size() + sizeof(Text), "")) too_big = true;
+            if (!too_big) strings.emplace_back(detail::unescape_xstring(buf_));
         }
     }
     void text(std::string_view piece) override {
-        if (in_t_ && !too_big) buf_.append(piece);
+        if (!in_t_ || too_big) return;
+        buf_.append(piece);
+        if (buf_.size() > kMaxCellTextBytes) {
+            budget_.refuse(Limit::cell_text, "");
+            too_big = true;
+        }
     }
 
 private:
@@ -270,7 +273,7 @@ private:
     bool in_t_ = false;
     int rph_depth_ = 0;
     std::string buf_;
-    std::size_t bytes_ = 0;
+    Budget& budget_;
 };
 
 // Streams one member through a parser into `sink`. `done` lets a sink end the read early
@@ -303,7 +306,7 @@ bool parse_small_member(const zip::Archive& zip, const std::string& name, S& sin
 struct Book {
     bool date1904 = false;
     std::vector<FmtKind> xf_kinds;
-    std::vector<std::string> strings;
+    std::vector<Text> strings;  // cells share these, never copy them
 };
 
 enum class CellType : unsigned char { number, shared, inline_str, str, boolean, error, date, other };
@@ -347,8 +350,8 @@ Cell number_cell(std::string_view s) {
 
 class WorksheetSink : public xml::Sink {
 public:
-    WorksheetSink(const Book& book, RowsLimited& out, std::size_t max_text)
-        : book_(book), out_(out), max_text_(max_text) {}
+    WorksheetSink(const Book& book, RowsLimited& out, Budget& budget, std::string_view sheet)
+        : book_(book), out_(out), budget_(budget), sheet_(sheet) {}
 
     bool done = false;  // the sheet needs no more input
     bool bad = false;   // the sheet cannot be read
@@ -420,7 +423,10 @@ public:
         } else {
             return;
         }
-        if (vbuf_.size() + ibuf_.size() > kMaxCellTextBytes) fail();
+        if (vbuf_.size() + ibuf_.size() > kMaxCellTextBytes) {
+            budget_.refuse(Limit::cell_text, sheet_);
+            fail();
+        }
     }
 
 private:
@@ -515,17 +521,12 @@ private:
         if (!in_cell_) return;
         in_cell_ = false;
         Cell v = cell_value();
-        if (const auto* s = std::get_if<std::string>(&v)) {
-            text_bytes_ += s->size();
-            if (text_bytes_ > max_text_) return fail();
+        // A shared string is held once by the table, whatever number of cells show it.
+        if (type_ != CellType::shared && is_text(v)) {
+            if (!budget_.text(text_of(v).size(), sheet_)) return fail();
         }
         auto col = static_cast<std::size_t>(col_);
-        if (!is_null(v)) {
-            if (col >= cells_.size()) cells_.resize(col + 1);
-            cells_[col] = std::move(v);
-        } else if (col < cells_.size()) {
-            cells_[col] = Cell{};
-        }
+        if (!is_null(v) || col < cells_.size()) cells_.set(col, std::move(v));
         row_width_ = std::max(row_width_, col + 1);
     }
 
@@ -569,8 +570,8 @@ private:
 
     const Book& book_;
     RowsLimited& out_;
-    std::size_t max_text_;
-    std::size_t text_bytes_ = 0;
+    Budget& budget_;
+    std::string_view sheet_;
     bool seen_root_ = false;
     bool in_row_ = false;
     bool in_cell_ = false;
@@ -605,8 +606,10 @@ struct SheetRead {
 // the others go through the full parser, which gives the same rows for every part the
 // scanner accepts.
 template <class Stream>
-SheetRead read_sheet(const Stream& stream, const Book& book, const ReadLimits& limits, detail::SheetPath path) {
+SheetRead read_sheet(const Stream& stream, const Book& book, Budget& budget, const std::string& name,
+                     detail::SheetPath path) {
     SheetRead out;
+    const Budget before = budget;  // the parser re-reads what the scanner declined, at the same cost
     auto finish = [&](bool ok, RowsLimited& rows, const WorksheetSink& sheet) {
         out.declared = sheet.declared;
         if (!ok || sheet.bad) return;
@@ -615,8 +618,8 @@ SheetRead read_sheet(const Stream& stream, const Book& book, const ReadLimits& l
         if (!out.ok) out.rows.clear();
     };
     if (path != detail::SheetPath::parser) {
-        RowsLimited rows(limits.max_cells);
-        WorksheetSink sheet(book, rows, limits.max_text_bytes);
+        RowsLimited rows(&budget, name);
+        WorksheetSink sheet(book, rows, budget, name);
         xml::Scanner scanner(sheet, &sheet.done);
         bool streamed = stream([&](std::string_view chunk) { return scanner.feed(chunk, false); });
         bool ok = sheet.done || (streamed && scanner.feed({}, true));
@@ -628,9 +631,10 @@ SheetRead read_sheet(const Stream& stream, const Book& book, const ReadLimits& l
             out.refused = true;
             return out;
         }
+        budget = before;
     }
-    RowsLimited rows(limits.max_cells);
-    WorksheetSink sheet(book, rows, limits.max_text_bytes);
+    RowsLimited rows(&budget, name);
+    WorksheetSink sheet(book, rows, budget, name);
     xml::Parser parser(sheet);
     bool streamed = stream([&](std::string_view chunk) { return parser.feed(chunk, false) && !sheet.done; });
     // What follows the point where the sheet had all it needed does not matter.
@@ -666,10 +670,17 @@ Styles read_styles(const zip::Archive& zip, const std::optional<std::string>& pa
     return Styles::ok;
 }
 
-SheetList read_package(std::string_view bytes, const std::string& declared_key, const ReadLimits& limits,
+SheetList read_package(std::string_view bytes, const std::string& declared_key, Budget& budget,
                        bool styles_replaced) {
-    auto zip = zip::Archive::open(bytes, kMaxInflatedBytes);
+    auto zip = zip::Archive::open(bytes, budget.limits().max_inflated);
     if (!zip) return {};
+    zip->set_ratio_guard(ZIP_MAX_RATIO, ZIP_RATIO_GRACE);
+    // A guard that stopped a member stops the file, under the name of the part being read.
+    auto guard_stop = [&](std::string_view sheet) {
+        if (zip->stopped() == zip::Archive::Stop::budget) budget.refuse(Limit::inflated, sheet);
+        if (zip->stopped() == zip::Archive::Stop::ratio) budget.refuse(Limit::ratio, sheet);
+        return budget.refused();
+    };
 
     std::string wb_part = "xl/workbook.xml";
     auto root_rels = read_rels(*zip, "");
@@ -688,15 +699,16 @@ SheetList read_package(std::string_view bytes, const std::string& declared_key, 
         // sound; only the values matter, so read a copy with a minimal stylesheet.
         auto copy = strip_styles_bytes(bytes);
         if (!copy) return {};
-        return read_package(*copy, declared_key, limits, true);
+        return read_package(*copy, declared_key, budget, true);
     }
 
     auto sst_part = part_by_type(rels, "/sharedStrings");
     auto sst_stored = sst_part ? zip->find(*sst_part) : std::nullopt;
     if (!sst_stored) sst_stored = zip->find("xl/sharedStrings.xml");
     if (sst_stored) {
-        SharedStringsSink sst;
-        if (!parse_member(*zip, *sst_stored, sst, &sst.too_big) || sst.too_big) return {};
+        SharedStringsSink sst(budget);
+        bool read = parse_member(*zip, *sst_stored, sst, &sst.too_big);
+        if (guard_stop("") || !read || sst.too_big) return {};
         book.strings = std::move(sst.strings);
     }
 
@@ -710,8 +722,9 @@ SheetList read_package(std::string_view bytes, const std::string& declared_key, 
         // Two sheets never share a part; a package that says so is inflating one member again and again.
         if (!stored || !parts_read.insert(*stored).second) continue;
         auto stream = [&](const std::function<bool(std::string_view)>& feed) { return zip->stream(*stored, feed); };
-        SheetRead sheet = read_sheet(stream, book, limits, limits.sheet_path);
+        SheetRead sheet = read_sheet(stream, book, budget, entry.name, budget.limits().sheet_path);
         record_declared(declared_key, sheet.declared);
+        if (guard_stop(entry.name)) break;
         if (sheet.ok) out.push_back(Sheet{entry.name, std::move(sheet.rows)});
     }
     return out;
@@ -855,13 +868,14 @@ SheetXml read_sheet_xml(std::string_view xml, SheetPath path, std::size_t chunk)
     ReadLimits limits;
     limits.max_cells = 1'000'000;
     limits.max_text_bytes = 64u << 20;
+    Budget budget(limits);
     if (chunk == 0) chunk = 1;
     auto stream = [&](const std::function<bool(std::string_view)>& feed) {
         for (std::size_t at = 0; at < xml.size(); at += chunk)
             if (!feed(xml.substr(at, chunk))) return false;
         return true;
     };
-    SheetRead r = read_sheet(stream, book, limits, path);
+    SheetRead r = read_sheet(stream, book, budget, "Sheet1", path);
     SheetXml out;
     out.refused = r.refused;
     if (r.ok) out.rows = std::move(r.rows);
@@ -871,7 +885,12 @@ SheetXml read_sheet_xml(std::string_view xml, SheetPath path, std::size_t chunk)
 }  // namespace detail
 
 SheetList read_xlsx_bytes(std::string_view bytes, const std::string& declared_key, const ReadLimits& limits) {
-    return read_package(bytes, declared_key, limits, false);
+    Budget budget(limits);
+    return read_package(bytes, declared_key, budget, false);
+}
+
+SheetList read_xlsx_bytes(std::string_view bytes, const std::string& declared_key, Budget& budget) {
+    return read_package(bytes, declared_key, budget, false);
 }
 
 SheetList read_xlsx(const std::filesystem::path& path) {

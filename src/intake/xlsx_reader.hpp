@@ -21,6 +21,8 @@ SheetList read_xlsx(const std::filesystem::path& path);
 // record (empty: record nothing); `limits` bound each sheet.
 SheetList read_xlsx_bytes(std::string_view bytes, const std::string& declared_key = {},
                           const ReadLimits& limits = {});
+// The same, spending from a workbook budget that says why, when it does, the file was stopped.
+SheetList read_xlsx_bytes(std::string_view bytes, const std::string& declared_key, Budget& budget);
 
 // The package with every member named "...styles.xml" replaced by MINIMAL_STYLESHEET;
 // nothing when the file is not a readable zip archive.

@@ -11,6 +11,7 @@ namespace hj::intake::zip {
 
 struct Archive::Handle {
     zip_t* za = nullptr;
+    std::uint64_t size = 0;  // of the archive, which bounds any member's compressed data
     ~Handle() {
         if (za) zip_discard(za);
     }
@@ -56,7 +57,9 @@ std::optional<Archive> Archive::open(std::string_view bytes, std::uint64_t max_i
         a.exact_.emplace(a.names_.back(), a.names_.size() - 1);
         a.folded_.emplace(folded(a.names_.back()), a.names_.size() - 1);
     }
+    a.handle_->size = bytes.size();
     a.inflate_left_ = std::make_shared<std::atomic<std::uint64_t>>(max_inflated);
+    a.stop_ = std::make_shared<std::atomic<int>>(0);
     return a;
 }
 
@@ -87,18 +90,37 @@ bool take_budget(std::atomic<std::uint64_t>& left, std::uint64_t got) {
 
 enum class Read { data, end, fail };
 
+// What one member's read may inflate: the archive's budget, and no more than
+// `max_ratio` times the member's compressed size once past the first `grace` bytes.
+struct Meter {
+    std::atomic<std::uint64_t>& budget;
+    std::atomic<int>& why;  // Archive::Stop, set where a read is refused
+    std::uint64_t compressed;
+    std::uint64_t max_ratio;
+    std::uint64_t grace;
+    std::uint64_t inflated = 0;
+};
+
 // The next chunk of an open member into `buf`, with the budget taken.
-Read read_chunk(zip_file_t* f, char* buf, std::size_t& len, std::atomic<std::uint64_t>& budget) {
+Read read_chunk(zip_file_t* f, char* buf, std::size_t& len, Meter& m) {
     zip_int64_t got = zip_fread(f, buf, kChunk);
     if (got < 0) return Read::fail;
     if (got == 0) return Read::end;
-    if (!take_budget(budget, static_cast<std::uint64_t>(got))) return Read::fail;
+    auto n = static_cast<std::uint64_t>(got);
+    if (!take_budget(m.budget, n)) {
+        m.why.store(static_cast<int>(Archive::Stop::budget));
+        return Read::fail;
+    }
+    m.inflated += n;
+    if (m.inflated > m.grace && m.inflated / m.max_ratio > m.compressed) {
+        m.why.store(static_cast<int>(Archive::Stop::ratio));
+        return Read::fail;
+    }
     len = static_cast<std::size_t>(got);
     return Read::data;
 }
 
-bool stream_inline(zip_file_t* f, std::atomic<std::uint64_t>& budget,
-                   const std::function<bool(std::string_view)>& sink) {
+bool stream_inline(zip_file_t* f, Meter& budget, const std::function<bool(std::string_view)>& sink) {
     std::unique_ptr<char[]> buf(new char[kChunk]);
     for (;;) {
         std::size_t len = 0;
@@ -127,7 +149,7 @@ struct Ring {
     char* slot(std::size_t n) { return buf[n % kSlots].get(); }
 };
 
-void produce(Ring& r, zip_file_t* f, std::atomic<std::uint64_t>& budget) {
+void produce(Ring& r, zip_file_t* f, Meter& budget) {
     for (std::size_t n = 0;; ++n) {
         {
             std::unique_lock lock(r.m);
@@ -148,8 +170,7 @@ void produce(Ring& r, zip_file_t* f, std::atomic<std::uint64_t>& budget) {
     }
 }
 
-bool stream_threaded(zip_file_t* f, std::atomic<std::uint64_t>& budget,
-                     const std::function<bool(std::string_view)>& sink) {
+bool stream_threaded(zip_file_t* f, Meter& budget, const std::function<bool(std::string_view)>& sink) {
     Ring r;
     for (auto& b : r.buf) b.reset(new char[kChunk]);
     std::thread worker(produce, std::ref(r), f, std::ref(budget));
@@ -196,10 +217,14 @@ bool Archive::stream(std::string_view name, const std::function<bool(std::string
     // The stated size only chooses how to inflate; the budget bounds what is inflated.
     bool large = zip_stat_index(handle_->za, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
                  st.size >= kThreadedFrom;
+    // A member's data lie inside the archive, whatever its directory claims.
+    std::uint64_t compressed = handle_->size;
+    if ((st.valid & ZIP_STAT_COMP_SIZE) && st.comp_size < compressed) compressed = st.comp_size;
     zip_file_t* f = zip_fopen_index(handle_->za, index, 0);
     if (!f) return false;
     std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> close(f, &zip_fclose);
-    return large ? stream_threaded(f, *inflate_left_, sink) : stream_inline(f, *inflate_left_, sink);
+    Meter meter{*inflate_left_, *stop_, compressed, max_ratio_, ratio_grace_};
+    return large ? stream_threaded(f, meter, sink) : stream_inline(f, meter, sink);
 }
 
 std::optional<std::string> Archive::read(std::string_view name, std::size_t max_bytes) const {

@@ -35,6 +35,16 @@ public:
     // The whole inflated member, or nothing when it is missing, damaged or larger than `max_bytes`.
     std::optional<std::string> read(std::string_view name, std::size_t max_bytes) const;
 
+    // Why a read was last refused by a guard: the archive's inflate budget was spent, or a
+    // member inflated past `max_ratio` times its compressed size after its first `grace`
+    // bytes (a zip bomb is refused within its first megabytes that way).
+    enum class Stop : int { none, budget, ratio };
+    Stop stopped() const { return static_cast<Stop>(stop_->load()); }
+    void set_ratio_guard(std::uint64_t max_ratio, std::uint64_t grace) {
+        max_ratio_ = max_ratio;
+        ratio_grace_ = grace;
+    }
+
     struct Handle;
 
 private:
@@ -45,6 +55,9 @@ private:
     std::unordered_map<std::string, std::size_t> exact_;   // name -> index
     std::unordered_map<std::string, std::size_t> folded_;  // lower-cased name -> first index
     std::shared_ptr<std::atomic<std::uint64_t>> inflate_left_;
+    std::shared_ptr<std::atomic<int>> stop_;
+    std::uint64_t max_ratio_ = UINT64_MAX;
+    std::uint64_t ratio_grace_ = 0;
 };
 
 // A new DEFLATE archive holding these (name, content) members in this order.

@@ -212,10 +212,11 @@ TEST(XlsxReader, DamagedPackages) {
     };
     for (const auto& s : bad_sheets) EXPECT_TRUE(read_xlsx_bytes(mini_book(s)).empty()) << s;
 
-    // a sheet that would need more cells than allowed is given up
+    // a workbook holding more cells than allowed is given up; a far column costs one cell,
+    // not the empty places before it (two rows and two cells here)
     std::string wide = "<row r=\"1\"><c r=\"ZZ1\"><v>1</v></c></row><row r=\"2\"><c r=\"ZZ2\"><v>1</v></c></row>";
-    EXPECT_TRUE(read_xlsx_bytes(mini_book(wide), {}, ReadLimits{1000, 1 << 20}).empty());
-    EXPECT_EQ(read_xlsx_bytes(mini_book(wide), {}, ReadLimits{10000, 1 << 20}).size(), 1u);
+    EXPECT_TRUE(read_xlsx_bytes(mini_book(wide), {}, ReadLimits{3, 1 << 20}).empty());
+    EXPECT_EQ(read_xlsx_bytes(mini_book(wide), {}, ReadLimits{4, 1 << 20}).size(), 1u);
     std::string long_text = "<row><c t=\"inlineStr\"><is><t>" + std::string(600, 'x') + "</t></is></c></row>";
     EXPECT_TRUE(read_xlsx_bytes(mini_book(long_text + long_text), {}, ReadLimits{1000, 1000}).empty());
     EXPECT_EQ(read_xlsx_bytes(mini_book(long_text), {}, ReadLimits{1000, 1000}).size(), 1u);
@@ -303,6 +304,6 @@ TEST(XlsxReader, LargeSheetReadWholeInOrder) {
         const auto& row = got[static_cast<std::size_t>(r - 1)];
         ASSERT_EQ(row.size(), 2u) << "row " << r;
         ASSERT_EQ(std::get<std::int64_t>(row[0]), r) << "row " << r;
-        ASSERT_EQ(std::get<std::string>(row[1]), "行" + std::to_string(r)) << "row " << r;
+        ASSERT_EQ(text_of(row[1]), "行" + std::to_string(r)) << "row " << r;
     }
 }

@@ -1,0 +1,69 @@
+// What one workbook may cost to read: cells held, text held and bytes inflated, counted
+// over all its sheets, and the plain reason shown to the auditor when a file would cost
+// more. A small file can describe billions of cells or one enormous string; the readers
+// stop such a file at the first limit it passes rather than exhaust the machine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace hj::intake {
+
+// A held cell costs about 32 bytes; the limits keep a workbook near a gigabyte.
+inline constexpr std::size_t MAX_BOOK_CELLS = 30'000'000;                  // cells held, each row counting one
+inline constexpr std::size_t MAX_BOOK_TEXT_BYTES = std::size_t{1} << 30;    // text held, a shared text once
+inline constexpr std::size_t CELL_TEXT_MAX = 32u << 20;                    // one cell's text
+inline constexpr std::uint64_t MAX_BOOK_INFLATED = std::uint64_t{4} << 30;  // bytes inflated from a zip package
+// A zip member inflating to more than this multiple of its compressed size, once past
+// ZIP_RATIO_GRACE bytes, is a bomb, not a worksheet.
+inline constexpr std::uint64_t ZIP_MAX_RATIO = 1000;
+inline constexpr std::uint64_t ZIP_RATIO_GRACE = std::uint64_t{4} << 20;
+
+namespace detail {
+// How worksheet parts of an .xlsx package are read: by the fast scanner, falling back to
+// the full parser for parts it declines (scanner), by the full parser alone (parser), or
+// by the scanner with no fallback (scanner_only, to compare the two).
+enum class SheetPath : unsigned char { scanner, parser, scanner_only };
+}  // namespace detail
+
+struct ReadLimits {
+    std::size_t max_cells = MAX_BOOK_CELLS;
+    std::size_t max_text_bytes = MAX_BOOK_TEXT_BYTES;
+    std::uint64_t max_inflated = MAX_BOOK_INFLATED;
+    detail::SheetPath sheet_path = detail::SheetPath::scanner;
+};
+
+// The limit a workbook passed.
+enum class Limit : unsigned char { cells, cell_text, text, inflated, ratio };
+
+// The budget of one read of one workbook. Not thread-safe; one per read.
+class Budget {
+public:
+    explicit Budget(const ReadLimits& limits = {}) : limits_(limits) {}
+
+    // Spends n cells (or text bytes) for a sheet; false, with the refusal recorded, once
+    // the workbook passes its limit. Refused stays refused.
+    bool cells(std::size_t n, std::string_view sheet);
+    bool text(std::size_t n, std::string_view sheet);
+    // Records that the workbook passed a limit while `sheet` was read (the first one counts).
+    void refuse(Limit which, std::string_view sheet);
+
+    bool refused() const { return reason_.has_value(); }
+    // "工作表「…」超出…，已停止读取此文件", when refused.
+    const std::optional<std::string>& reason() const { return reason_; }
+    const ReadLimits& limits() const { return limits_; }
+
+private:
+    ReadLimits limits_;
+    std::size_t cells_ = 0;
+    std::size_t text_ = 0;
+    std::optional<std::string> reason_;
+};
+
+// The auditor's words for a passed limit; an empty sheet name speaks of the file's parts.
+std::string limit_reason(Limit which, std::string_view sheet, const ReadLimits& limits);
+
+}  // namespace hj::intake

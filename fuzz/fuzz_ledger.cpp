@@ -15,7 +15,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace hj;
     std::string_view in(reinterpret_cast<const char*>(data), size);
-    const Rows rows = fuzz::make_rows(in);
+    const Rows rows = fuzz::rows_from_text(in);
 
     dash::kmye::build_report(rows, "示例", "本期");
     dash::kmye::section(rows, "示例");

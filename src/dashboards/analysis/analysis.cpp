@@ -427,15 +427,18 @@ AnalysisResult run(const std::vector<SheetView>& sheets, const SheetList* origin
         customers = customer_names(&s);
     }
     if (!a.purchases.empty()) t.add("采购/汇率", "", [&] { return purchase::section(a.purchases, co, customers); });
-    for (const TypeReport& r : SECTION_REPORTS) {
-        const Choice* c = find_choice(a.best, r.type);
+    for (std::string_view type : TAB_ORDER) {
+        auto r = std::find_if(SECTION_REPORTS.begin(), SECTION_REPORTS.end(),
+                              [&](const TypeReport& t) { return t.type == type; });
+        if (r == SECTION_REPORTS.end()) continue;  // 销售明细: its tabs come with the sales tabs
+        const Choice* c = find_choice(a.best, r->type);
         if (!c) continue;
-        std::size_t n = a.group_size(r.type);
-        if (r.type == "工资表" && n > 1) {
-            log(std::string(r.type) + "：按月汇总 " + num(n) + " 张表");
-            t.add(r.type, "", [&] { return payroll::section_months(a.groups[a.group_at(r.type)].sheets, co); });
+        std::size_t n = a.group_size(r->type);
+        if (r->type == "工资表" && n > 1) {
+            log(std::string(r->type) + "：按月汇总 " + num(n) + " 张表");
+            t.add(r->type, "", [&] { return payroll::section_months(a.groups[a.group_at(r->type)].sheets, co); });
         } else {
-            t.add(r.type, note_for(a, r.type), [&] { return r.section(c->rows, c->mapping, co); });
+            t.add(r->type, note_for(a, r->type), [&] { return r->section(c->rows, c->mapping, co); });
         }
     }
 

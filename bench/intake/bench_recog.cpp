@@ -45,7 +45,7 @@ Rows wide_sheet(std::size_t cols) {
     Rows rows(20);
     for (std::size_t c = 0; c < cols; ++c) {
         std::string label = "项目" + std::to_string(c);
-        rows[0].emplace_back(std::in_place_type<std::string>, std::move(label));
+        rows[0].emplace_back(Text(label));
         for (std::size_t r = 1; r < 20; ++r) rows[r].emplace_back(static_cast<double>(r * c));
     }
     return rows;

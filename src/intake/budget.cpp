@@ -9,7 +9,8 @@ namespace {
 std::string gigabytes(std::uint64_t bytes) {
     if (bytes >= (std::uint64_t{1} << 30) && bytes % (std::uint64_t{1} << 30) == 0)
         return std::to_string(bytes >> 30) + " GB";
-    return std::to_string(bytes >> 20) + " MB";
+    if (bytes >= (std::uint64_t{1} << 20)) return std::to_string(bytes >> 20) + " MB";
+    return std::to_string(bytes) + " 字节";
 }
 
 }  // namespace

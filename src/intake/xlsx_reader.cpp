@@ -476,7 +476,7 @@ private:
             if (!out_.take(Row{}, 0)) return stop();
         }
         ++next_row_;
-        width_hint_ = std::max(cells_.size(), std::size_t{4});
+        width_hint_ = std::max(cells_.stored(), std::size_t{4});  // cells held, not the places implied
         if (!out_.take(std::move(cells_), row_width_)) return stop();
         cells_ = Row{};
     }

@@ -220,6 +220,12 @@ bool Archive::stream(std::string_view name, const std::function<bool(std::string
     // A member's data lie inside the archive, whatever its directory claims.
     std::uint64_t compressed = handle_->size;
     if ((st.valid & ZIP_STAT_COMP_SIZE) && st.comp_size < compressed) compressed = st.comp_size;
+    // A member that says it will inflate past the ratio is refused before anything is
+    // inflated; one that understates its size is stopped by the meter as it inflates.
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > ratio_grace_ && st.size / max_ratio_ > compressed) {
+        stop_->store(static_cast<int>(Stop::ratio));
+        return false;
+    }
     zip_file_t* f = zip_fopen_index(handle_->za, index, 0);
     if (!f) return false;
     std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> close(f, &zip_fclose);

@@ -53,6 +53,16 @@ TEST(Ingest, EveryFileFailingLeavesNothingLoaded) {
     EXPECT_FALSE(case_summary(Json::object(), &ds, {}, {})["loaded"].get<bool>());
 }
 
+TEST(Ingest, AFileStoppedByTheReaderSaysWhyInTheLedger) {
+    auto bomb = std::filesystem::path(HJ_TEST_DIR) / "fixtures/hostile/xlsx_zip_bomb_sheet_inflates_1gb.xlsx";
+    Dataset ds = ingest({bomb}, [](const std::string&) {});
+    const std::string why = "工作表「明细」解压后超过压缩大小的 1000 倍，疑为压缩炸弹，已停止读取此文件";
+    ASSERT_EQ(ds.ledger.size(), 1u);
+    EXPECT_EQ(ds.ledger[0].type, "读取中止");
+    EXPECT_EQ(ds.ledger[0].note, why);
+    EXPECT_EQ(ds.errors, (std::vector<std::string>{"xlsx_zip_bomb_sheet_inflates_1gb.xlsx：" + why}));
+}
+
 }  // namespace
 }  // namespace hj::audit
 

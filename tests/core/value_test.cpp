@@ -104,3 +104,59 @@ TEST(Format, AmountsCountsPercentages) {
     EXPECT_EQ(esc("&<>\"'"), "&amp;&lt;&gt;&quot;&#x27;");
     EXPECT_EQ(esc(Json()), "");
 }
+
+// Rows read like a dense vector whatever the file implied: positions between held cells
+// are nulls, a far cell costs one held cell, and cutting or widening keeps the same view.
+TEST(SparseRow, ReadsAsDenseVector) {
+    Row r;
+    r.push_back(Cell{Text("甲")});
+    r.push_back(Cell{});
+    r.push_back(Cell{std::int64_t{3}});  // a short gap stays in the dense run
+    r.set(16383, Cell{Text("末")});      // the last column: one held cell
+    r.set(9000, Cell{1.5});              // placed out of order, inside the sparse part
+    EXPECT_EQ(r.size(), 16384u);
+    EXPECT_EQ(r.stored(), 5u);
+    EXPECT_EQ(r.width(), 16384u);
+    std::size_t i = 0, non_null = 0;
+    for (const Cell& c : r) {
+        EXPECT_EQ(&c, &r[i]) << i;  // iteration and indexing agree place by place
+        if (!is_null(c)) ++non_null;
+        ++i;
+    }
+    EXPECT_EQ(i, 16384u);
+    EXPECT_EQ(non_null, 4u);
+    EXPECT_EQ(text_of(r.back()), "末");
+    EXPECT_TRUE(is_null(r[5000]));
+    EXPECT_EQ(cell_text(r[9000]), "1.5");
+
+    Row cut = r;
+    cut.resize(9001);
+    EXPECT_EQ(cut.width(), 9001u);
+    cut.set(9000, Cell{});  // a null put in place of a held cell is not held
+    EXPECT_EQ(cut.width(), 3u);
+    EXPECT_NE(cut, r);
+    cut.resize(16384);
+    cut.set(9000, Cell{1.5});
+    cut.set(16383, Cell{Text("末")});
+    EXPECT_EQ(cut, r);
+
+    Row same{Cell{Text("甲")}, Cell{}, Cell{std::int64_t{3}}};
+    same.resize(16384);
+    EXPECT_NE(same, r);
+    EXPECT_EQ(Row{}.width(), 0u);
+
+    Row filled = same;
+    filled.fill_nulls(5, Cell{Text()});
+    EXPECT_EQ(filled.stored(), 5u);
+    EXPECT_TRUE(is_text(filled[1]) && is_text(filled[4]));
+}
+
+TEST(SharedText, CopiesShareOneBuffer) {
+    Text big(std::string(1000, 'x'));
+    Cell a{big}, b = a;
+    EXPECT_TRUE(std::get<Text>(a).shares_with(std::get<Text>(b)));
+    EXPECT_EQ(text_of(b).size(), 1000u);
+    EXPECT_EQ(cell_text(Cell{Text("短")}), "短");
+    EXPECT_TRUE(is_empty(Cell{Text()}));
+    EXPECT_EQ(Cell{Text("a")}, Cell{std::string("a")});
+}

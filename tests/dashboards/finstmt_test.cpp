@@ -15,10 +15,20 @@ Sheet balance_sheet(const Pairs& assets, const Pairs& liabilities = {}) {
                                 {"资        产", "行次", "期末余额", "年初余额", "负债和所有者权益", "行次", "期末余额",
                                  "年初余额"}})};
     for (std::size_t i = 0; i < std::max(assets.size(), liabilities.size()); ++i) {
-        Row r(8);
-        if (i < assets.size()) r[0] = std::string(assets[i].first), r[1] = std::int64_t(i + 1), r[2] = assets[i].second, r[3] = 1.0;
-        if (i < liabilities.size())
-            r[4] = std::string(liabilities[i].first), r[5] = std::int64_t(i + 40), r[6] = liabilities[i].second, r[7] = 2.0;
+        Row r;
+        r.resize(8);
+        if (i < assets.size()) {
+            r.set(0, Text(assets[i].first));
+            r.set(1, std::int64_t(i + 1));
+            r.set(2, assets[i].second);
+            r.set(3, 1.0);
+        }
+        if (i < liabilities.size()) {
+            r.set(4, Text(liabilities[i].first));
+            r.set(5, std::int64_t(i + 40));
+            r.set(6, liabilities[i].second);
+            r.set(7, 2.0);
+        }
         s.rows.push_back(r);
     }
     return s;

@@ -117,12 +117,26 @@ std::string html_60000_rows_of_cells() {
 
 // ---- reading in a limited child -------------------------------------------------------
 
+// The guard is against hangs, not a speed test: sanitizer builds run several times
+// slower, and the suite runs two tests at a time.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr unsigned kGuardSeconds = 60;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr unsigned kGuardSeconds = 60;
+#else
+constexpr unsigned kGuardSeconds = 10;
+#endif
+#else
+constexpr unsigned kGuardSeconds = 10;
+#endif
+
 struct Outcome {
     bool finished = false;  // the child ended normally within the guard
     std::string report;     // what it read: "sheets rows width" per sheet, then the refusal
 };
 
-// Reads `path` as --inspect does, in a child that fails above 1 GB resident or after 10 s.
+// Reads `path` as --inspect does, in a child that fails above 1 GB resident or after the guard.
 Outcome read_limited(const std::filesystem::path& path, bool c_inspect) {
     int fds[2];
     if (pipe(fds) != 0) return {};
@@ -133,7 +147,7 @@ Outcome read_limited(const std::filesystem::path& path, bool c_inspect) {
         // address-space limit refuses a reservation, so the bound is on what the read
         // holds: peak resident memory, measured after the read.
 
-        alarm(10);
+        alarm(kGuardSeconds);
         std::string why;
         Workbook book = read_workbook(path);
         if (!c_inspect) why = "-";
@@ -202,7 +216,7 @@ TEST(HostileFiles, ReadWithinOneGigabyteAndTheGuard) {
         // Recognising a sheet whose cells hold 30 MB of text each is slow in its own right.
         Outcome o = read_limited(path, std::string_view(c.name).find("30mb") == std::string_view::npos);
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        EXPECT_TRUE(o.finished) << c.name << " did not finish within 1 GB and 10 s";
+        EXPECT_TRUE(o.finished) << c.name << " did not finish within 1 GB and " << kGuardSeconds << " s";
         EXPECT_TRUE(o.report.starts_with(c.want)) << c.name << ": " << text::head(o.report, 300);
         std::printf("  %-50s %.2f s\n", c.name, s);
         if (c.make && o.finished) std::filesystem::remove(path);

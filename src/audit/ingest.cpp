@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <span>
 
 #include "audit/pipeline.hpp"
 #include "intake/adapters.hpp"
@@ -66,10 +68,12 @@ std::vector<std::string> alias_texts(const Json& v) {
     return out;
 }
 
-void ingest_sheet(Dataset& ds, const std::string& fn, const Sheet& sheet, const LogFn& log, IngestStats* stats) {
+// A recognised sheet's rows move into storage that its records keep alive, so the records
+// refer to the cells instead of copying them; an unrecognised sheet is dropped with its file.
+void ingest_sheet(Dataset& ds, const std::string& fn, Sheet& sheet, const LogFn& log, IngestStats* stats) {
     const Rows& rows = sheet.rows;
     if (rows.empty()) return;
-    Rows head(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(std::min(rows.size(), kDetectRows)));
+    std::span<const Row> head = std::span<const Row>(rows).first(std::min(rows.size(), kDetectRows));
     intake::Detection det;
     try {
         Stopwatch sw(stats ? &stats->recognise : nullptr);
@@ -86,7 +90,8 @@ void ingest_sheet(Dataset& ds, const std::string& fn, const Sheet& sheet, const 
     std::vector<Record> recs;
     {
         Stopwatch sw(stats ? &stats->extract : nullptr);
-        recs = intake::records(rows, det.mapping);
+        auto kept = std::make_shared<const Rows>(std::move(sheet.rows));
+        recs = intake::records(*kept, det.mapping, false, kept);
     }
     Table& t = ds.table_for(*det.type);
     t.insert(t.end(), std::make_move_iterator(recs.begin()), std::make_move_iterator(recs.end()));
@@ -154,7 +159,7 @@ Dataset ingest(const std::vector<std::filesystem::path>& paths, const LogFn& log
             say(log, "  ✗ " + fn + " 无可见 sheet");
             continue;
         }
-        for (const auto& sheet : sheets) ingest_sheet(ds, fn, sheet, log, stats);
+        for (auto& sheet : sheets) ingest_sheet(ds, fn, sheet, log, stats);
     }
     return ds;
 }

@@ -7,26 +7,52 @@ const Cell kNull{};
 const Table kEmptyTable{};
 }  // namespace
 
+const Cell* Record::own(std::string_view field) const {
+    for (const auto& [name, value] : own_)
+        if (name == field) return &value;
+    return nullptr;
+}
+
 const Cell& Record::get(std::string_view field) const {
-    for (const auto& [name, value] : fields)
-        if (name == field) return value;
+    if (!own_.empty())
+        if (const Cell* c = own(field)) return *c;
+    for (std::size_t k = 0, n = shared_size(); k < n; ++k)
+        if (layout_->names[k] == field) return cell_at(*row_, layout_->cols[k]);
     return kNull;
 }
 
-bool Record::has(std::string_view field) const {
-    for (const auto& f : fields)
-        if (f.first == field) return true;
-    return false;
-}
+bool Record::has(std::string_view field) const { return own(field) || in_layout(field); }
 
 void Record::set(std::string field, Cell value) {
-    for (auto& f : fields)
+    for (auto& f : own_)
         if (f.first == field) {
             f.second = std::move(value);
             return;
         }
-    fields.emplace_back(std::move(field), std::move(value));
+    own_.emplace_back(std::move(field), std::move(value));
 }
+
+bool Record::in_layout(std::string_view field) const {
+    for (std::size_t k = 0, n = shared_size(); k < n; ++k)
+        if (layout_->names[k] == field) return true;
+    return false;
+}
+
+std::size_t Record::size() const {
+    std::size_t n = shared_size();
+    for (const auto& f : own_) n += in_layout(f.first) ? 0 : 1;
+    return n;
+}
+
+std::string_view Record::name(std::size_t k) const {
+    if (k < shared_size()) return layout_->names[k];
+    k -= shared_size();
+    for (const auto& f : own_)
+        if (!in_layout(f.first) && k-- == 0) return f.first;
+    return {};
+}
+
+const Cell& Record::value(std::size_t k) const { return get(name(k)); }
 
 const Table& Dataset::table(std::string_view type) const {
     for (const auto& [name, t] : tables)

@@ -3,6 +3,7 @@
 // read by the workbench views and the shell.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,15 +15,45 @@
 
 namespace hj {
 
+// The field list that every record of one extracted table shares: the mapped field
+// names in the mapping's order and each field's column. `owner` keeps the rows the
+// records refer to alive; it is empty when the caller keeps them alive instead.
+struct RecordLayout {
+    std::vector<std::string> names;
+    std::vector<std::size_t> cols;
+    std::shared_ptr<const void> owner;
+};
+
 // One data row of a recognised sheet: schema field name -> raw cell value. Only the
-// fields the mapping found are present; a present field may hold null.
-struct Record {
-    std::vector<std::pair<std::string, Cell>> fields;
+// fields the mapping found are present; a present field may hold null. An extracted
+// record refers to its row in the sheet instead of copying the cells, so a load holds
+// each cell once; fields put with `set` (and hand-built records) are held by the record.
+class Record {
+public:
+    Record() = default;
+    // The record of `row` under a table's layout; the row must live as long as the layout's
+    // owner (or, without one, as long as the caller keeps the rows).
+    Record(std::shared_ptr<const RecordLayout> layout, const Row& row) : layout_(std::move(layout)), row_(&row) {}
 
     // The field's value; null when the field is absent.
     const Cell& get(std::string_view field) const;
     bool has(std::string_view field) const;
+    // Adds a field or replaces the value of a present one (the sheet is never written).
     void set(std::string field, Cell value);
+
+    // The fields in order (the mapping's, then those added by `set`), by position.
+    std::size_t size() const;
+    std::string_view name(std::size_t k) const;
+    const Cell& value(std::size_t k) const;
+
+private:
+    const Cell* own(std::string_view field) const;
+    bool in_layout(std::string_view field) const;
+    std::size_t shared_size() const { return layout_ ? layout_->names.size() : 0; }
+
+    std::shared_ptr<const RecordLayout> layout_;
+    const Row* row_ = nullptr;
+    std::vector<std::pair<std::string, Cell>> own_;  // set() values; they win over the row's
 };
 
 // One line of the load ledger; member order is the order of the published map.

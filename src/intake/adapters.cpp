@@ -283,30 +283,50 @@ bool is_total_row(const Row& row) {
     return false;
 }
 
-std::vector<Record> records(std::span<const Row> rows, const FieldMapping& mapping, bool keep_totals) {
-    std::vector<Record> out;
-    if (mapping.header_row < 0) return out;
-    const auto& m = mapping.mapping;
+namespace {
+
+// The mapped columns of a field mapping, in its order.
+std::vector<std::size_t> mapped_columns(const FieldMapping& mapping) {
     std::vector<std::size_t> cols;
-    cols.reserve(m.size());
-    for (const auto& [field, a] : m) cols.push_back(static_cast<std::size_t>(std::max(a.col, 0)));
-    out.reserve(rows.size() - std::min(rows.size(), static_cast<std::size_t>(mapping.header_row) + 1));
+    cols.reserve(mapping.mapping.size());
+    for (const auto& [field, a] : mapping.mapping) cols.push_back(static_cast<std::size_t>(std::max(a.col, 0)));
+    return cols;
+}
+
+// Calls `take` with every row below the header that becomes a record.
+template <class F>
+void each_record_row(std::span<const Row> rows, const FieldMapping& mapping, bool keep_totals,
+                     const std::vector<std::size_t>& cols, F&& take) {
     for (std::size_t r = static_cast<std::size_t>(mapping.header_row) + 1; r < rows.size(); ++r) {
         const Row& row = rows[r];
         if (!keep_totals && is_total_row(row)) continue;
-        bool any = false;
-        for (std::size_t col : cols)
-            if (!is_empty(cell_at(row, col))) {
-                any = true;
-                break;
-            }
-        if (!any) continue;
-        Record rec;
-        rec.fields.reserve(m.size());
-        for (std::size_t k = 0; k < m.size(); ++k) rec.fields.emplace_back(m[k].first, cell_at(row, cols[k]));
-        out.push_back(std::move(rec));
+        if (std::all_of(cols.begin(), cols.end(), [&](std::size_t col) { return is_empty(cell_at(row, col)); }))
+            continue;
+        take(row);
     }
+}
+
+}  // namespace
+
+std::vector<Record> records(std::span<const Row> rows, const FieldMapping& mapping, bool keep_totals,
+                            std::shared_ptr<const void> owner) {
+    std::vector<Record> out;
+    if (mapping.header_row < 0) return out;
+    auto layout = std::make_shared<RecordLayout>();
+    layout->cols = mapped_columns(mapping);
+    for (const auto& [field, a] : mapping.mapping) layout->names.push_back(field);
+    layout->owner = std::move(owner);
+    std::shared_ptr<const RecordLayout> shared = std::move(layout);
+    out.reserve(rows.size() - std::min(rows.size(), static_cast<std::size_t>(mapping.header_row) + 1));
+    each_record_row(rows, mapping, keep_totals, shared->cols, [&](const Row& row) { out.emplace_back(shared, row); });
     return out;
+}
+
+std::size_t count_records(std::span<const Row> rows, const FieldMapping& mapping) {
+    std::size_t n = 0;
+    if (mapping.header_row < 0) return n;
+    each_record_row(rows, mapping, false, mapped_columns(mapping), [&](const Row&) { ++n; });
+    return n;
 }
 
 }  // namespace hj::intake

@@ -5,6 +5,7 @@
 // schema table.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -61,7 +62,13 @@ bool is_total_row(const Row& row);
 
 // The rows below the mapping's header as records, in row order; total rows and rows
 // whose mapped cells are all empty are left out. Fast over hundreds of thousands of rows.
-std::vector<Record> records(std::span<const Row> rows, const FieldMapping& mapping, bool keep_totals = false);
+// The records refer to the rows: they stay valid while `owner` lives, or without an
+// owner while the caller keeps the rows.
+std::vector<Record> records(std::span<const Row> rows, const FieldMapping& mapping, bool keep_totals = false,
+                            std::shared_ptr<const void> owner = {});
+
+// How many records `records` would give (total rows left out), without building them.
+std::size_t count_records(std::span<const Row> rows, const FieldMapping& mapping);
 
 namespace detail {
 

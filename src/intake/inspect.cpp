@@ -68,7 +68,7 @@ Json inspect_sheet(const Sheet& sheet, std::string_view file_base, Detection* de
     out["header_row"] = d.mapping.header_row;
     out["data_start"] = d.mapping.data_start;
     out["mapping"] = std::move(mapping);
-    out["records"] = d.type ? records(all, d.mapping).size() : 0;
+    out["records"] = d.type ? count_records(all, d.mapping) : 0;
     if (detection) *detection = std::move(d);
     return out;
 }

@@ -47,7 +47,7 @@ inline Sheet sheet(const std::vector<std::string>& fields, Rows data) {
 
 inline Record record(std::vector<std::pair<std::string, Cell>> fields) {
     Record r;
-    r.fields = std::move(fields);
+    for (auto& [name, value] : fields) r.set(std::move(name), std::move(value));
     return r;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "cells.hpp"
@@ -304,8 +305,8 @@ TEST(Records, RowsBelowTheHeader) {
     ASSERT_EQ(recs.size(), 3u);
     EXPECT_EQ(recs[0].get("emp_name"), T("张三"));
     EXPECT_EQ(recs[0].get("salary"), F(8000.0));
-    EXPECT_EQ(recs[0].fields.size(), d.mapping.mapping.size());
-    EXPECT_EQ(recs[0].fields[0].first, d.mapping.mapping[0].first);
+    EXPECT_EQ(recs[0].size(), d.mapping.mapping.size());
+    EXPECT_EQ(recs[0].name(0), d.mapping.mapping[0].first);
     EXPECT_TRUE(recs[1].has("salary"));
     EXPECT_TRUE(is_null(recs[1].get("salary")));
     EXPECT_EQ(recs[2].get("salary"), T("应发工资"));
@@ -313,4 +314,36 @@ TEST(Records, RowsBelowTheHeader) {
     EXPECT_EQ(records(rows, d.mapping, true).size(), 4u);
     FieldMapping none;
     EXPECT_TRUE(records(rows, none).empty());
+}
+
+// Records refer to their rows: with an owner they outlive the caller's copy of the sheet,
+// and `set` changes the record, never the sheet or the other records that share it.
+TEST(Records, ReferToOwnedRowsAndKeepSetValuesToThemselves) {
+    auto rows = std::make_shared<Rows>(Rows{{T("姓名"), T("部门"), T("应发工资")},
+                                            {T("张三"), T("财务"), F(8000.0)},
+                                            {T("本月合计"), N, F(8000.0)},
+                                            {T("李四"), T("销售"), I(6000)}});
+    Detection d = detect_type(*rows, "工资.xlsx Sheet1");
+    ASSERT_EQ(d.type.value_or(""), "工资表");
+    EXPECT_EQ(count_records(*rows, d.mapping), 2u);
+    std::vector<Record> recs = records(*rows, d.mapping, false, rows);
+    std::weak_ptr<Rows> alive = rows;
+    rows.reset();
+    ASSERT_FALSE(alive.expired());  // the records keep the sheet's rows
+    ASSERT_EQ(recs.size(), 2u);
+
+    Record copy = recs[1];
+    copy.set("salary", F(1.0));
+    copy.set("note", T("补"));
+    EXPECT_EQ(copy.get("salary"), F(1.0));
+    EXPECT_EQ(recs[1].get("salary"), I(6000));
+    EXPECT_EQ(alive.lock()->at(3).at(2), I(6000));
+    ASSERT_EQ(copy.size(), d.mapping.mapping.size() + 1);  // a replaced field is not listed twice
+    EXPECT_EQ(copy.name(copy.size() - 1), "note");
+    EXPECT_EQ(copy.value(copy.size() - 1), T("补"));
+    EXPECT_FALSE(recs[1].has("note"));
+
+    recs.clear();
+    copy = Record{};
+    EXPECT_TRUE(alive.expired());  // and let go of them with the last record
 }

@@ -179,8 +179,8 @@ const char* const DEBTORS = "应收";
 
 Record named(const std::string& name, std::size_t i) {
     Record r;
-    r.fields.emplace_back("name", Cell(name));
-    r.fields.emplace_back("i", Cell(static_cast<std::int64_t>(i)));
+    r.set("name", Cell(name));
+    r.set("i", Cell(static_cast<std::int64_t>(i)));
     return r;
 }
 

@@ -34,6 +34,10 @@ struct ReadLimits {
     std::size_t max_text_bytes = MAX_BOOK_TEXT_BYTES;
     std::uint64_t max_inflated = MAX_BOOK_INFLATED;
     detail::SheetPath sheet_path = detail::SheetPath::scanner;
+    // Rows held per sheet by the readers that stream rows (.xlsx, XML spreadsheets); the
+    // rows after them are read, counted and spent from the budget as usual but come back
+    // blank, so a caller that only needs a sheet's head and size holds no more than that.
+    std::size_t keep_rows = SIZE_MAX;
 };
 
 // The limit a workbook passed.

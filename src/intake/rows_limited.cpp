@@ -19,8 +19,9 @@ bool RowsLimited::take(Row&& row, std::size_t length) {
         lengths_.clear();
         return false;
     }
-    rows_.push_back(std::move(row));
-    lengths_.push_back(std::max(length, rows_.back().size()));
+    if (last != 0) used_ = rows_.size() + 1;
+    lengths_.push_back(std::max(length, row.size()));
+    rows_.push_back(rows_.size() < keep_ ? std::move(row) : Row{});
     return rows_.size() < MAX_ROWS;
 }
 
@@ -32,10 +33,8 @@ void RowsLimited::expect_rows(std::size_t rows) {
 
 Rows RowsLimited::finish() {
     if (over_limit_) return {};
-    while (!rows_.empty() && rows_.back().width() == 0) {
-        rows_.pop_back();
-        lengths_.pop_back();
-    }
+    rows_.resize(used_);  // trailing blank rows go
+    lengths_.resize(used_);
     if (width_ == 0) return {};
     // The styled-only tails come back as implied nulls up to the width: they cost nothing.
     for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i].resize(std::min(lengths_[i], width_));

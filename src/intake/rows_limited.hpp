@@ -23,7 +23,8 @@ public:
     // Without a budget the rows are bounded by the limits alone; with one, every cell held
     // (and every row) is spent from the workbook's budget under the sheet's name.
     RowsLimited() = default;
-    RowsLimited(Budget* budget, std::string sheet) : budget_(budget), sheet_(std::move(sheet)) {}
+    RowsLimited(Budget* budget, std::string sheet)
+        : budget_(budget), sheet_(std::move(sheet)), keep_(budget ? budget->limits().keep_rows : SIZE_MAX) {}
 
     // Offers the next row: `row` followed by nulls up to `length` cells (length >= row.size()),
     // so that a row whose tail is merely styled costs nothing. False when the walk must
@@ -48,6 +49,8 @@ private:
     std::string sheet_;
     std::size_t blank_run_ = 0;
     std::size_t width_ = 0;  // greatest position of a non-empty cell + 1
+    std::size_t used_ = 0;   // rows up to the last non-blank one
+    std::size_t keep_ = SIZE_MAX;  // rows held; later ones are counted as blank placeholders
     bool over_limit_ = false;
     Rows rows_;
     std::vector<std::size_t> lengths_;

@@ -179,6 +179,33 @@ TEST(XlsxReader, RowCapAndRowGaps) {
     EXPECT_TRUE(same_rows(gaps[0].rows, {{}, {"int:2"}, {"null", "null", "int:3"}, {}, {"int:5"}}));
 }
 
+// Holding only a sheet's head changes nothing but the rows after it: they come back blank,
+// with the count, the trailing-blank cut, the row cap and the cell budget of a full read.
+TEST(XlsxReader, HeadOnlyReadKeepsTheCountOfAFullRead) {
+    ReadLimits head;
+    head.keep_rows = 2;
+    const std::string trailing_blanks = "<row r=\"9\"/><row r=\"10\"><c r=\"B10\" t=\"inlineStr\"><is><t></t></is></c></row>";
+    const std::string books[] = {
+        numbered_rows(1, 5) + trailing_blanks,
+        "<row r=\"3\"><c r=\"C3\"><v>3</v></c></row>" + numbered_rows(4, 3),  // gaps before the head
+        numbered_rows(1, 1),
+        numbered_rows(1, 250000),  // the row cap
+    };
+    for (const std::string& data : books) {
+        auto full = read_xlsx_bytes(mini_book(data));
+        auto part = read_xlsx_bytes(mini_book(data), {}, head);
+        ASSERT_EQ(full.size(), 1u);
+        ASSERT_EQ(part.size(), 1u);
+        ASSERT_EQ(part[0].rows.size(), full[0].rows.size()) << data.substr(0, 80);
+        for (std::size_t r = 0; r < full[0].rows.size(); ++r)
+            if (r < 2) EXPECT_EQ(part[0].rows[r], full[0].rows[r]) << r;
+            else ASSERT_EQ(part[0].rows[r].stored(), 0u) << r;
+    }
+    // every row still costs its cells: a sheet over the budget is given up as before
+    head.max_cells = 3;
+    EXPECT_TRUE(read_xlsx_bytes(mini_book(numbered_rows(1, 5)), {}, head).empty());
+}
+
 TEST(XlsxReader, UnreadableStylesFallBackToSerialNumbers) {
     auto sheets = read_all_sheets(fixture("xlsx/xlsx_styles_unreadable_dates_as_serials.xlsx"));
     ASSERT_EQ(sheets.size(), 1u);

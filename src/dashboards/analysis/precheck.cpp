@@ -82,6 +82,17 @@ bool has_any(const std::string& text, const std::array<std::string_view, N>& wor
     return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return text::contains(text, w); });
 }
 
+// The sheets with their first rows held and the others counted as blank: the pre-check
+// looks at no more than a sheet's head (recognition, the purchase test and the sample
+// text) and its size, and the user waits on it before anything else. It leaves the sheet
+// cache alone, so the analysis that follows reads the files as they are then.
+std::shared_ptr<const SheetList> read_heads(const fs::path& path) {
+    static_assert(kDetectRows >= 12, "the purchase test and the sample text look at the first 12 and 8 rows");
+    intake::ReadLimits limits;
+    limits.keep_rows = kDetectRows;
+    return std::make_shared<const SheetList>(intake::read_workbook(reader_key(path), limits).sheets);
+}
+
 void set_verdict(PrecheckItem& item, const char* verdict, std::string note) {
     item.verdict = verdict;
     item.note = std::move(note);
@@ -110,7 +121,7 @@ PrecheckItem check_one(const fs::path& path) {
     }
     describe_format(path, item);
 
-    auto sheets = read_cached(path);
+    auto sheets = read_heads(path);
     item.sheets = static_cast<int>(sheets->size());
     for (const Sheet& s : *sheets) item.rows += static_cast<long long>(s.rows.size());
     if (item.rows == 0) {

@@ -192,9 +192,28 @@ bool is_total_label(std::string_view t) {
     return false;
 }
 
+// Every label above ends in 计, 转 or 额: a text holding none of them is no label. This
+// settles almost every cell of a sheet without decoding it, and every generator asks it
+// of every row.
+bool has_label_end(std::string_view s) {
+    for (std::size_t i = 0; i + 2 < s.size(); ++i) {
+        const auto b0 = static_cast<unsigned char>(s[i]);
+        if (b0 != 0xE8 && b0 != 0xE9) continue;
+        const std::string_view cp = s.substr(i, 3);
+        if (cp == "计" || cp == "转" || cp == "额") return true;
+    }
+    return false;
+}
+
+constexpr bool ends_in_label_end(std::string_view w) { return w.ends_with("计") || w.ends_with("转") || w.ends_with("额"); }
+static_assert(std::all_of(std::begin(kTotalWords), std::end(kTotalWords), ends_in_label_end) &&
+                  ends_in_label_end(kBalanceWord),
+              "has_label_end must know the last character of every total label");
+
 // The text without white space, when it has 1 to 8 characters; kept on the stack since
 // every row of a sheet passes through here.
 bool total_cell(std::string_view s) {
+    if (!has_label_end(s)) return false;
     char buf[kMaxTotalLabel * 4];
     std::size_t used = 0, chars = 0;
     for (std::size_t i = 0; i < s.size();) {

@@ -23,27 +23,33 @@ bool is_close_bracket(char32_t cp) { return cp == U']' || cp == U'】' || cp == 
 bool is_ascii_letter(char32_t cp) { return (cp >= U'A' && cp <= U'Z') || (cp >= U'a' && cp <= U'z'); }
 
 // Deletes every bracketed note that starts with a Latin letter: "(USD)", "【Name】", and
-// an unclosed "(RMB" running to the end.
+// an unclosed "(RMB" running to the end. Works on the UTF-8 bytes (a malformed byte
+// becomes U+FFFD, as a decoded copy would have it) so a long text is walked once.
 std::string strip_english_notes(std::string_view s) {
-    std::u32string u = text::to_u32(s);
-    std::u32string out;
-    out.reserve(u.size());
+    std::string out;
+    out.reserve(s.size());
     std::size_t i = 0;
-    while (i < u.size()) {
-        if (is_open_bracket(u[i])) {
-            std::size_t j = i + 1;
-            while (j < u.size() && text::is_space(u[j])) ++j;
-            if (j < u.size() && is_ascii_letter(u[j])) {
-                ++j;
-                while (j < u.size() && !is_close_bracket(u[j])) ++j;
-                if (j < u.size()) ++j;
-                i = j;
+    while (i < s.size()) {
+        const std::size_t from = i;
+        const char32_t cp = text::next_cp(s, i);
+        if (is_open_bracket(cp)) {
+            std::size_t k = i;
+            char32_t first = 0;
+            while (k < s.size()) {
+                first = text::next_cp(s, k);
+                if (!text::is_space(first)) break;
+            }
+            if (!text::is_space(first) && is_ascii_letter(first)) {
+                while (k < s.size())
+                    if (is_close_bracket(text::next_cp(s, k))) break;
+                i = k;
                 continue;
             }
         }
-        out += u[i++];
+        if (cp == 0xFFFD) out += "\uFFFD";
+        else out.append(s.substr(from, i - from));
     }
-    return text::from_u32(out);
+    return out;
 }
 
 bool is_qual_word(std::string_view w) {
@@ -117,6 +123,66 @@ bool is_num_or_date(const Cell& c) {
     return t == CellType::num || t == CellType::date;
 }
 
+// What the header scan asks of one label cell: its cleaned length and whether it is
+// like a header word.
+struct LabelFacts {
+    std::size_t clean_len = 0;
+    bool word_like = false;
+};
+
+LabelFacts label_facts(const Cell& cell) {
+    LabelFacts f;
+    std::string clean = detail::clean_header(cell);
+    f.clean_len = text::length(clean);
+    std::string c = norm_text(clean);
+    f.word_like = !c.empty() && is_header_word_like(c);
+    return f;
+}
+
+// The facts of the cells one scan has met. A text shared by many cells (one shared
+// string in a whole column) is looked at once: a long one would otherwise be cleaned
+// and searched again for every row and every use.
+class LabelBook {
+public:
+    const LabelFacts& of(const Cell& cell) {
+        std::string_view t = text_of(cell);
+        if (t.size() < kRemembered) {
+            last_ = label_facts(cell);
+            return last_;
+        }
+        auto [it, fresh] = seen_.try_emplace(t.data());
+        if (fresh) it->second = label_facts(cell);
+        return it->second;
+    }
+
+private:
+    static constexpr std::size_t kRemembered = 256;  // bytes; shorter texts are cheap to redo
+    std::unordered_map<const char*, LabelFacts> seen_;
+    LabelFacts last_;
+};
+
+int alias_hits_in(const Row& row, LabelBook& book) {
+    int hits = 0;
+    for (const Cell& cell : row)
+        if (book.of(cell).word_like) ++hits;
+    return hits;
+}
+
+int headerish_in(const Row& row, LabelBook& book) {
+    int filled = 0, short_labels = 0, long_texts = 0, figures = 0;
+    for (const Cell& cell : row) {
+        if (is_empty(cell)) continue;
+        ++filled;
+        CellType t = celltype(cell);
+        std::size_t len = book.of(cell).clean_len;
+        if (t == CellType::text && len >= 1 && len <= 10) ++short_labels;
+        if (len > 16) ++long_texts;
+        if (t == CellType::num || t == CellType::date) ++figures;
+    }
+    if (filled < 3) return -5;
+    return short_labels - 2 * long_texts - figures;
+}
+
 }  // namespace
 
 namespace detail {
@@ -127,28 +193,13 @@ std::string clean_header(const Cell& c) {
 }
 
 int alias_hits(const Row& row) {
-    int hits = 0;
-    for (const Cell& cell : row) {
-        std::string c = norm_text(clean_header(cell));
-        if (c.empty()) continue;
-        if (is_header_word_like(c)) ++hits;
-    }
-    return hits;
+    LabelBook book;
+    return alias_hits_in(row, book);
 }
 
 int headerish(const Row& row) {
-    int filled = 0, short_labels = 0, long_texts = 0, figures = 0;
-    for (const Cell& cell : row) {
-        if (is_empty(cell)) continue;
-        ++filled;
-        CellType t = celltype(cell);
-        std::size_t len = text::length(clean_header(cell));
-        if (t == CellType::text && len >= 1 && len <= 10) ++short_labels;
-        if (len > 16) ++long_texts;
-        if (t == CellType::num || t == CellType::date) ++figures;
-    }
-    if (filled < 3) return -5;
-    return short_labels - 2 * long_texts - figures;
+    LabelBook book;
+    return headerish_in(row, book);
 }
 
 int data_below(std::span<const Row> rows, std::size_t i) {
@@ -194,10 +245,11 @@ std::string sub_label(const Cell& c) {
 int detect_header(std::span<const Row> rows, int maxscan) {
     int best = -1;
     int best_score = 0;
+    LabelBook book;
     const int limit = static_cast<int>(std::min<std::size_t>(rows.size(), static_cast<std::size_t>(std::max(maxscan, 0))));
     for (int i = 0; i < limit; ++i) {
         const Row& row = rows[static_cast<std::size_t>(i)];
-        int score = 3 * detail::alias_hits(row) + detail::headerish(row) +
+        int score = 3 * alias_hits_in(row, book) + headerish_in(row, book) +
                     std::min(detail::data_below(rows, static_cast<std::size_t>(i)), kDataBonusCap);
         if (best < 0 ? score > 0 : score > best_score) {
             best = i;

@@ -189,7 +189,11 @@ namespace detail {
 
 std::string clean_header(const Cell& c) {
     if (is_null(c)) return {};
-    return text::trim(strip_english_notes(cell_text(c)));
+    std::string held;  // a kind that is not text is spelt out first
+    std::string out = strip_english_notes(is_text(c) ? text_of(c) : std::string_view(held = cell_text(c)));
+    std::string_view kept = text::trim_view(out);
+    if (kept.size() == out.size()) return out;
+    return std::string(kept);
 }
 
 int alias_hits(const Row& row) {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 
@@ -177,7 +178,9 @@ Outcome read_limited(const std::filesystem::path& path) {
 }
 
 std::filesystem::path written(const std::string& name, const std::string& bytes) {
-    auto dir = std::filesystem::temp_directory_path() / ("hj_hostile_" + std::to_string(getpid()));
+    const char* keep = std::getenv("HJ_KEEP_HOSTILE");
+    auto dir = keep ? std::filesystem::path(keep)
+                    : std::filesystem::temp_directory_path() / ("hj_hostile_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     auto p = dir / name;
     std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -217,7 +220,8 @@ TEST(HostileFiles, ReadWithinOneGigabyteAndTheGuard) {
         EXPECT_TRUE(o.finished) << c.name << " did not finish within 1 GB and " << kGuardSeconds << " s";
         EXPECT_TRUE(o.report.starts_with(c.want)) << c.name << ": " << text::head(o.report, 300);
         std::printf("  %-50s %.2f s\n", c.name, s);
-        if (c.make && o.finished) std::filesystem::remove(path);
+        // The hostile benchmark keeps the files it asks for, to time the program on them.
+        if (c.make && o.finished && !std::getenv("HJ_KEEP_HOSTILE")) std::filesystem::remove(path);
     }
 }
 

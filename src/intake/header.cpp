@@ -141,40 +141,44 @@ LabelFacts label_facts(const Cell& cell) {
 
 // The facts of the cells one scan has met. A text shared by many cells (one shared
 // string in a whole column) is looked at once: a long one would otherwise be cleaned
-// and searched again for every row and every use.
+// and searched again for every row it stands in.
 class LabelBook {
 public:
-    const LabelFacts& of(const Cell& cell) {
-        std::string_view t = text_of(cell);
-        if (t.size() < kRemembered) {
-            last_ = label_facts(cell);
-            return last_;
+    // The facts of every cell of the row, in order.
+    const std::vector<LabelFacts>& of(const Row& row) {
+        row_.clear();
+        row_.reserve(row.size());
+        for (const Cell& cell : row) {
+            std::string_view t = text_of(cell);
+            if (t.size() < kRemembered) {
+                row_.push_back(label_facts(cell));
+                continue;
+            }
+            auto [it, fresh] = seen_.try_emplace(t.data());
+            if (fresh) it->second = label_facts(cell);
+            row_.push_back(it->second);
         }
-        auto [it, fresh] = seen_.try_emplace(t.data());
-        if (fresh) it->second = label_facts(cell);
-        return it->second;
+        return row_;
     }
 
 private:
     static constexpr std::size_t kRemembered = 256;  // bytes; shorter texts are cheap to redo
     std::unordered_map<const char*, LabelFacts> seen_;
-    LabelFacts last_;
+    std::vector<LabelFacts> row_;
 };
 
-int alias_hits_in(const Row& row, LabelBook& book) {
-    int hits = 0;
-    for (const Cell& cell : row)
-        if (book.of(cell).word_like) ++hits;
-    return hits;
+int alias_hits_in(const std::vector<LabelFacts>& facts) {
+    return static_cast<int>(std::count_if(facts.begin(), facts.end(), [](const LabelFacts& f) { return f.word_like; }));
 }
 
-int headerish_in(const Row& row, LabelBook& book) {
+int headerish_in(const Row& row, const std::vector<LabelFacts>& facts) {
     int filled = 0, short_labels = 0, long_texts = 0, figures = 0;
+    std::size_t k = 0;
     for (const Cell& cell : row) {
+        const std::size_t len = facts[k++].clean_len;
         if (is_empty(cell)) continue;
         ++filled;
         CellType t = celltype(cell);
-        std::size_t len = book.of(cell).clean_len;
         if (t == CellType::text && len >= 1 && len <= 10) ++short_labels;
         if (len > 16) ++long_texts;
         if (t == CellType::num || t == CellType::date) ++figures;
@@ -198,12 +202,12 @@ std::string clean_header(const Cell& c) {
 
 int alias_hits(const Row& row) {
     LabelBook book;
-    return alias_hits_in(row, book);
+    return alias_hits_in(book.of(row));
 }
 
 int headerish(const Row& row) {
     LabelBook book;
-    return headerish_in(row, book);
+    return headerish_in(row, book.of(row));
 }
 
 int data_below(std::span<const Row> rows, std::size_t i) {
@@ -253,7 +257,8 @@ int detect_header(std::span<const Row> rows, int maxscan) {
     const int limit = static_cast<int>(std::min<std::size_t>(rows.size(), static_cast<std::size_t>(std::max(maxscan, 0))));
     for (int i = 0; i < limit; ++i) {
         const Row& row = rows[static_cast<std::size_t>(i)];
-        int score = 3 * alias_hits_in(row, book) + headerish_in(row, book) +
+        const std::vector<LabelFacts>& facts = book.of(row);
+        int score = 3 * alias_hits_in(facts) + headerish_in(row, facts) +
                     std::min(detail::data_below(rows, static_cast<std::size_t>(i)), kDataBonusCap);
         if (best < 0 ? score > 0 : score > best_score) {
             best = i;

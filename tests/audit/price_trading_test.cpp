@@ -145,7 +145,8 @@ TEST(WpC03, VerdictThresholds) {
     };
     for (const auto& c : cases) {
         Table buys = {trade("seller", "某甲", c.p_share * 100, 2022), trade("seller", "别家", 100 - c.p_share * 100, 2022)};
-        Table sells = {trade("buyer", "别家乙", 100 - c.s_share * 100, 2022)};
+        Table sells;
+        sells.push_back(trade("buyer", "别家乙", 100 - c.s_share * 100, 2022));
         if (c.s_share > 0) sells.push_back(trade("buyer", "某甲", c.s_share * 100, 2022));
         auto rows = body_rows(audit::wp_c03(ptrs(buys), ptrs(sells), lookup()).html);
         bool found = false;

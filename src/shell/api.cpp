@@ -159,14 +159,18 @@ Json Api::export_workpapers() {
     }
 }
 
-Json Api::open_folder(const std::string& path) {
+void show_in_folder(platform::Host& host, const std::string& path) {
     try {
         std::error_code ec;
         fs::path p(path);
-        window_->open_folder(fs::is_directory(p, ec) ? p : p.parent_path());
+        host.open_folder(fs::is_directory(p, ec) ? p : p.parent_path());
     } catch (...) {
         log("open_folder 失败", std::current_exception());
     }
+}
+
+Json Api::open_folder(const std::string& path) {
+    show_in_folder(*window_, path);
     return ok();
 }
 
@@ -209,20 +213,7 @@ const std::vector<std::string>& bridge_operations() {
 Json dispatch(Api& api, const std::string& op, const Json& args) { return dispatch(api, op, args, bridge_table()); }
 
 Json dispatch(Api& api, const std::string& op, const Json& args, const BridgeTable& table) {
-    const Json& a = args.is_array() ? args : Json::array();
-    for (const auto& e : table) {
-        if (e.name != op || op.starts_with('_')) continue;
-        if (const auto* f = std::get_if<NoArgOp>(&e.member)) {
-            if (!a.empty()) throw Error("操作 " + op + " 不接受参数");
-            return (api.**f)();
-        }
-        if (const auto* f = std::get_if<TextArgOp>(&e.member)) {
-            if (a.size() != 1 || !a[0].is_string()) throw Error("操作 " + op + " 需要一个文本参数");
-            return (api.**f)(a[0].get<std::string>());
-        }
-        break;
-    }
-    throw Error("未知的桥接操作：" + op);
+    return dispatch_in(api, op, args, table);
 }
 
 }  // namespace hj::shell

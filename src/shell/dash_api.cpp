@@ -8,6 +8,8 @@
 
 #include "core/error.hpp"
 #include "shell/crash_log.hpp"
+#include "dashboards/front/excel_export.hpp"
+#include "dashboards/front/recent.hpp"
 #include "shell/dash_front_standin.hpp"
 #include "shell/run_dir.hpp"
 

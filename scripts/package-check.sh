@@ -26,7 +26,12 @@ printf '%s\n' "$report" | grep -q '^冻结: True  资源目录: /usr/share/hengj
 printf '%s\n' "$report" | grep -q '✗' && fail "the self-test is not clean"
 [ "$(printf '%s\n' "$report" | tail -n 1)" = "自检完成。" ] || fail "the self-test did not finish"
 printf '%s\n' "$report" | grep -q '^✓ 判型: ' || fail "the shipped fixtures were not read"
-[ -f /usr/share/applications/hengjian.desktop ] || fail "no desktop entry"
+for entry in hengjian hengjian-dashboard; do
+  [ -f "/usr/share/applications/$entry.desktop" ] || fail "no desktop entry $entry"
+  desktop-file-validate "/usr/share/applications/$entry.desktop" || fail "desktop entry $entry does not validate"
+  [ -f "/usr/share/icons/hicolor/scalable/apps/$entry.svg" ] || fail "no icon $entry"
+done
+grep -qx 'Exec=hengjian --dashboard' /usr/share/applications/hengjian-dashboard.desktop || fail "the dashboard launcher does not start the dashboard"
 [ -f /usr/lib/hengjian/hengjian-window.so ] || fail "no window module"
 if ldd /usr/bin/hengjian | grep -Eq 'gtk|webkit'; then fail "the program links the window libraries itself"; fi
 

@@ -7,10 +7,10 @@
 #include <system_error>
 
 #include "core/error.hpp"
-#include "shell/crash_log.hpp"
 #include "dashboards/front/excel_export.hpp"
 #include "dashboards/front/recent.hpp"
-#include "shell/dash_front_standin.hpp"
+#include "dashboards/front/start_page.hpp"
+#include "shell/crash_log.hpp"
 #include "shell/run_dir.hpp"
 
 namespace hj::shell {

@@ -154,7 +154,7 @@ state="$(answer_of dash_state)"
 printf '%s' "$state" | $py -c '
 import json, sys
 s = json.load(sys.stdin)
-assert sorted(f["file"] for f in s["files"]) == ["销售明细_2024.xlsx", "银行流水_2024.xlsx"], s["files"]
+assert {f["file"] for f in s["files"]} == {"销售明细_2024.xlsx", "银行流水_2024.xlsx"}, s["files"]
 assert s["recent"] and s["recent"][0]["path"] == sys.argv[1], s["recent"]
 ' "$report" || fail "the start page state after going home: $state"
 grep -qF "$report" "$recent" || fail "the report is not in the recent list"

@@ -15,6 +15,8 @@ export XDG_DATA_HOME="$work/share"
 recent="$XDG_DATA_HOME/hengjian/recent.json"
 
 # In the open dialog: go to the folder, select every file the filter shows, open them.
+# (The location entry completes a prefix the folder's files share: their names differ
+# from the first character on.)
 choose_all_in() {
   local folder="$1"
   xdotool key --window "$dlg" ctrl+l
@@ -55,7 +57,7 @@ shot d1_start
 [ -f "$run/dashboard.html" ] || fail "dashboard.html not in the run directory"
 
 # 2. 「导入我的账」: three files chosen together in the real dialog, pre-checked at once.
-open_dialog 打开 "${HJ_DASH_IMPORT_X:-48}" "${HJ_DASH_IMPORT_Y:-143}"
+open_dialog 打开 "${HJ_DASH_IMPORT_X:-161}" "${HJ_DASH_IMPORT_Y:-193}"
 choose_all_in "$work/data" d2_dialog
 wait_log '^pick_files \[\] -> \{"files"' 1 60
 state="$(answer_of pick_files)"
@@ -66,21 +68,23 @@ got = {f["file"]: f["verdict"] for f in s["files"]}
 want = {"销售明细_2024.xlsx": "ok", "银行流水_2024.xlsx": "ok", "员工通讯录.xlsx": "notfinance"}
 assert got == want, got
 assert s["analyzable"] == 2 and s["running"] is False, s
+# The dialog hands the files over in its own (name) order: the list follows it.
+assert s["files"][0]["file"] == "员工通讯录.xlsx", s["files"][0]
 kinds = {f["file"]: f["types"] for f in s["files"]}
 assert kinds["销售明细_2024.xlsx"] == ["销售明细"] and kinds["银行流水_2024.xlsx"] == ["银行对账单"], kinds
 ' || fail "pre-check list: $state"
 sleep 1
 shot d3_prechecked
 
-# 3. The file that is not financial is removed from the list.
-click_until '^remove_file \[".*员工通讯录\.xlsx"\] -> ' "${HJ_DASH_REMOVE_X:-0}" "${HJ_DASH_REMOVE_Y:-0}"
+# 3. The file that is not financial (the first row) is removed from the list.
+click_until '^remove_file \[".*员工通讯录\.xlsx"\] -> ' "${HJ_DASH_REMOVE_X:-1116}" "${HJ_DASH_REMOVE_Y:-329}"
 answer_of remove_file | grep -q '"analyzable":2' || fail "remove_file: $(answer_of remove_file)"
 [ "$(answer_of remove_file | grep -o '"file":' | wc -l)" = 2 ] || fail "the list does not hold two files"
 sleep 1
 shot d4_removed
 
 # 4. 「开始分析」: progress lines arrive while it runs; the report then fills the window.
-click_until '^start_analysis \[\] -> \{"ok":true\}' "${HJ_DASH_START_X:-127}" "${HJ_DASH_START_Y:-143}"
+click_until '^start_analysis \[\] -> \{"ok":true\}' "${HJ_DASH_START_X:-1129}" "${HJ_DASH_START_Y:-444}"
 shot d5_progress
 wait_log '^analysis_progress \[[0-9]+\] -> .*"state":"done"' 1 90
 grep -E '^analysis_progress ' "$log" | grep -q '已读 销售明细_2024.xlsx' || fail "no progress line for the sales ledger"
@@ -162,7 +166,7 @@ sleep 1
 shot d11_home_recent
 
 # 9. The recent card opens its report again.
-click_until '^open_report \[".*"\] -> \{"ok":true\}' "${HJ_DASH_CARD_X:-0}" "${HJ_DASH_CARD_Y:-0}"
+click_until '^open_report \[".*"\] -> \{"ok":true\}' "${HJ_DASH_CARD_X:-207}" "${HJ_DASH_CARD_Y:-564}"
 sleep 2
 shot d12_reopened
 
@@ -172,7 +176,7 @@ status=0; wait "$pid" || status=$?
 
 # 10. A long analysis, and the window closed while it runs: status 0 at once, no report.
 $py "$here/make_dash_files.py" "$work/big" --big 450000
-cp "$work/big/大额销售明细_2024.xls" "$work/big/大额销售明细_2024_下半年.xls"
+cp "$work/big/大额销售明细_2024.xls" "$work/big/下半年销售明细_2024.xls"
 rm -f "$log"
 before="$(cat "$recent")"
 "$prog" --dashboard --bridge-log "$log" >/dev/null 2>&1 &
@@ -181,13 +185,13 @@ wait_log '^dash_state \[\] -> ' 1 90
 wid=$(xdotool search --sync --name '^策览 · 经营看板' | head -1)
 xdotool windowmove "$wid" 0 0 windowsize "$wid" 1280 1000
 sleep 2
-open_dialog 打开 "${HJ_DASH_IMPORT_X:-48}" "${HJ_DASH_IMPORT_Y:-143}"
+open_dialog 打开 "${HJ_DASH_IMPORT_X:-161}" "${HJ_DASH_IMPORT_Y:-193}"
 choose_all_in "$work/big" d13_big_dialog
 wait_log '^pick_files \[\] -> \{"files"' 1 120
 answer_of pick_files | grep -q '"analyzable":2' || fail "big files: $(answer_of pick_files)"
 sleep 1
-click_until '^start_analysis \[\] -> \{"ok":true\}' "${HJ_DASH_START_X:-127}" "${HJ_DASH_START_Y:-143}"
-wait_log '^analysis_progress .*已读 大额销售明细_2024' 1 60
+click_until '^start_analysis \[\] -> \{"ok":true\}' "${HJ_DASH_START_X:-1129}" "${HJ_DASH_START_Y:-444}"
+wait_log '^analysis_progress .*已读 ' 1 60
 shot d14_long_running
 grep -q '"state":"done"' "$log" && fail "the long analysis ended before the window could be closed"
 "$close_window" "$wid"
@@ -196,7 +200,7 @@ status=0; wait "$pid" || status=$?
 [ "$status" = 0 ] || fail "closing during the analysis: status $status"
 [ $((SECONDS - started)) -le 5 ] || fail "the program waited for the analysis after its window closed"
 sleep 1
-leftovers="$(ls "$work/big" | grep -v '^大额销售明细_2024' || true)"
+leftovers="$(ls "$work/big" | grep -v '销售明细_2024\.xls$' || true)"
 [ -z "$leftovers" ] || fail "files left beside the sources: $leftovers"
 [ "$(cat "$recent")" = "$before" ] || fail "the recent list changed although no report was made"
 grep -q '窗口在分析途中关闭' "$run/crash.log" || fail "the early end is not in the crash log"

@@ -149,6 +149,9 @@ assert 'id="_appbar"' not in page
 PY
 sleep 1
 shot d10_page_done
+# The confirmation's 「打开所在文件夹」 asks for the exported file's folder (the virtual
+# display has no file manager: the failure is logged, the answer is the same).
+click_until "^open_folder \\[\"$work/out/看板副本\\.html\"\\] -> \\{\"ok\":true\\}" "${HJ_DASH_TOAST_X:-497}" "${HJ_DASH_TOAST_Y:-950}"
 
 # 8. 「← 返回首页 · 再导一次」: the start page again, the list kept, the analysis among the recent.
 n=$(count_log '^dash_state \[\] -> ')

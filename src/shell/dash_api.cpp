@@ -130,11 +130,14 @@ Json DashApi::state_answer() {
 Json DashApi::dash_state() { return state_answer(); }
 
 Json DashApi::pick_files() {
+    // The pre-check shares the sheet cache with the analysis: not while one runs (asked
+    // again after the dialog, whose loop keeps serving the page meanwhile).
+    const char* busy = "分析正在进行，请等它结束再导入";
+    if (analysis_running()) return message(busy);
     try {
         auto chosen = window_->open_files(true, dash_file_filters());
         if (chosen.empty()) return cancelled();
-        // The pre-check shares the sheet cache with the analysis: not while one runs.
-        if (analysis_running()) return message("分析正在进行，请等它结束再导入");
+        if (analysis_running()) return message(busy);
         std::vector<fs::path> paths;
         for (const auto& item : files_) paths.emplace_back(item.path);
         for (const auto& p : chosen)

@@ -150,8 +150,9 @@ TEST_F(DashApiTest, AnalysisRunsOnTheOkFilesAndShowsACopyOfTheReportOnce) {
     ASSERT_EQ(api.start_analysis(), Json({{"ok", true}}));
     // While it runs: a second start and a new pre-check are refused, the state says so.
     EXPECT_EQ(api.start_analysis()["msg"], "分析正在进行，请稍候");
-    host.open_answers = {{(data / "more_ok.xlsx").string()}};
+    const std::size_t dialogs = host.open_multiple.size();
     EXPECT_EQ(api.pick_files()["msg"], "分析正在进行，请等它结束再导入");
+    EXPECT_EQ(host.open_multiple.size(), dialogs);   // refused before any dialog
     EXPECT_EQ(api.dash_state()["running"], true);
     EXPECT_EQ(api.dash_state()["files"].size(), 2u);
     EXPECT_EQ(api.analysis_progress(Json(0))["state"], "running");

@@ -62,6 +62,14 @@ Services real_services() {
     return s;
 }
 
+const std::vector<platform::FileFilter>& data_file_filters() {
+    static const std::vector<platform::FileFilter> filters = {
+        {"Excel 文件 (*.xlsx;*.xls;*.xlsm;*.csv)", {"*.xlsx", "*.xls", "*.xlsm", "*.csv"}},
+        {"所有文件 (*.*)", {"*"}},
+    };
+    return filters;
+}
+
 Api::Api(platform::Host& host, Services services)
     : window_(&host), services_(std::move(services)), case_(services_.load_case(std::nullopt)) {}
 Api::~Api() = default;
@@ -79,8 +87,7 @@ Json Api::clear_data() {
 Json Api::pick_data() {
     std::vector<fs::path> paths;
     try {
-        paths = window_->open_files(true, {{"Excel 文件 (*.xlsx;*.xls;*.xlsm;*.csv)", {"*.xlsx", "*.xls", "*.xlsm", "*.csv"}},
-                                           {"所有文件 (*.*)", {"*"}}});
+        paths = window_->open_files(true, data_file_filters());
         if (paths.empty()) return with_summary(cancelled(), case_summary());
         // Each result is kept as soon as its step is done; a later failure leaves it.
         dataset_ = std::make_unique<Dataset>(services_.ingest(paths, [](const std::string& line) { log(line); }, case_));

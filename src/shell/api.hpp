@@ -35,6 +35,10 @@ struct Services {
 };
 Services real_services();
 
+// The filters of the open dialog for client data: the spreadsheet kinds first (CSV is
+// offered and yields no sheet), then all files, whatever the extension hides.
+const std::vector<platform::FileFilter>& data_file_filters();
+
 class Api {
 public:
     // Loads the built-in demonstration case (throws when it cannot be read); host gives

@@ -80,15 +80,6 @@ DashServices real_dash_services() {
     return s;
 }
 
-const std::vector<platform::FileFilter>& dash_file_filters() {
-    // The kinds the workbook reader reads by content; CSV is offered and yields no sheet.
-    static const std::vector<platform::FileFilter> filters = {
-        {"Excel 文件 (*.xlsx;*.xls;*.xlsm;*.csv)", {"*.xlsx", "*.xls", "*.xlsm", "*.csv"}},
-        {"所有文件 (*.*)", {"*"}},
-    };
-    return filters;
-}
-
 DashApi::DashApi(platform::Host& host, DashServices services)
     : window_(&host), services_(std::move(services)), progress_(std::make_shared<Progress>()) {}
 
@@ -135,7 +126,7 @@ Json DashApi::pick_files() {
     const char* busy = "分析正在进行，请等它结束再导入";
     if (analysis_running()) return message(busy);
     try {
-        auto chosen = window_->open_files(true, dash_file_filters());
+        auto chosen = window_->open_files(true, data_file_filters());
         if (chosen.empty()) return cancelled();
         if (analysis_running()) return message(busy);
         std::vector<fs::path> paths;

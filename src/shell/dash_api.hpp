@@ -37,9 +37,6 @@ struct DashServices {
 };
 DashServices real_dash_services();
 
-// The open dialog's filters: the readable spreadsheet kinds first, then all files.
-const std::vector<platform::FileFilter>& dash_file_filters();
-
 class DashApi {
 public:
     explicit DashApi(platform::Host& host, DashServices services = real_dash_services());

@@ -217,10 +217,13 @@ Json DashApi::analysis_progress(const Json& since) {
     if (finished) {
         shown_ = true;
         try {
-            show_report(*finished);
+            // The copy is made now, so a failure is answered; the page loads once this
+            // answer has reached the start page.
+            const std::string url = copy_report(*finished);
+            load_later(url);
         } catch (...) {
             auto e = std::current_exception();
-            log("show_report 失败", e);
+            log("analysis_progress 失败", e);
             out["state"] = "failed";
             out["msg"] = "报告已生成（" + finished->string() + "），但无法在窗口里打开：" + failure_message(e);
         }
@@ -228,12 +231,16 @@ Json DashApi::analysis_progress(const Json& since) {
     return out;
 }
 
-void DashApi::show_report(const fs::path& report) {
+void DashApi::load_later(const std::string& url) {
+    window_->post([this, url] { window_->load_url(url); });
+}
+
+std::string DashApi::copy_report(const fs::path& report) {
     // Only pages in the run directory get the bridge: the report is shown from a copy.
     const std::string page = read_whole(report);
     const fs::path shown = write_page(kReportPage, page);
     report_ = report;
-    window_->load_url(file_url(shown));
+    return file_url(shown);
 }
 
 Json DashApi::open_report(const std::string& path) {
@@ -245,7 +252,8 @@ Json DashApi::open_report(const std::string& path) {
         if (std::find(known.begin(), known.end(), wanted) == known.end()) return message("这份报告不在最近的分析里");
         std::error_code ec;
         if (!fs::is_regular_file(wanted, ec)) return message("报告文件已经不在了：" + wanted.filename().string());
-        show_report(wanted);
+        const std::string url = copy_report(wanted);
+        load_later(url);
         return ok();
     } catch (...) {
         return failure("open_report");
@@ -255,7 +263,8 @@ Json DashApi::open_report(const std::string& path) {
 Json DashApi::go_home() {
     try {
         report_.reset();
-        window_->load_url(file_url(write_page(kStartPage, services_.start_page())));
+        const std::string url = file_url(write_page(kStartPage, services_.start_page()));
+        load_later(url);
         return ok();
     } catch (...) {
         return failure("go_home");

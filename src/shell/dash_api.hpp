@@ -6,7 +6,8 @@
 // Threads: every operation runs on the window loop's thread. Only the analysis runs on
 // a worker; it shares nothing with the operations but the progress record, which is
 // guarded by a mutex. The window itself (loading a page) is touched on the loop thread
-// alone: the report is shown by the progress poll that first sees the analysis done.
+// alone: the progress poll that first sees the analysis done posts the report's loading
+// to the loop, to run once the poll has been answered.
 #pragma once
 
 #include <filesystem>
@@ -66,7 +67,11 @@ public:
 private:
     Json state_answer();
     Json recent_cards();
-    void show_report(const std::filesystem::path& report);
+    // Loads the page once the current call has been answered: a page loaded from inside
+    // a call would void that call's answer, which the page then takes for a failure.
+    void load_later(const std::string& url);
+    // Copies the report into the run directory as the page on show; gives its URL.
+    std::string copy_report(const std::filesystem::path& report);
 
     platform::Host* window_;
     DashServices services_;

@@ -134,6 +134,8 @@ TEST_F(DashApiTest, PickedFilesArePrecheckedTogetherWithTheListAndSurviveGoingHo
     EXPECT_EQ(api.remove_file("/nowhere.xlsx")["files"].size(), 2u);
 
     EXPECT_EQ(api.go_home(), Json({{"ok", true}}));
+    EXPECT_TRUE(host.loaded.empty());   // only once the call has been answered
+    host.run_posted();
     EXPECT_EQ(host.loaded.back(), hj::shell::file_url(dir / "dashboard.html"));
     EXPECT_EQ(hj::test::slurp(dir / "dashboard.html"), "<p>start</p>");
     EXPECT_EQ(paths_of(api.dash_state()["files"]), (std::vector<std::string>{a, c}));
@@ -166,11 +168,15 @@ TEST_F(DashApiTest, AnalysisRunsOnTheOkFilesAndShowsACopyOfTheReportOnce) {
     EXPECT_EQ(p["next"], 2);
     const fs::path report = data / "策览_示例.html";
     EXPECT_EQ(p["report"], report.string());
-    // The page shown is a copy inside the run directory; the first "done" shows it.
+    // The page shown is a copy inside the run directory; the first "done" shows it, once
+    // that answer has gone back to the start page.
+    EXPECT_TRUE(host.loaded.empty());
+    host.run_posted();
     EXPECT_EQ(host.loaded.back(), hj::shell::file_url(dir / "report.html"));
     EXPECT_EQ(hj::test::slurp(dir / "report.html"), hj::test::slurp(report));
     const std::size_t loads = host.loaded.size();
     EXPECT_EQ(api.analysis_progress(Json(0))["lines"].size(), 2u);
+    host.run_posted();
     EXPECT_EQ(host.loaded.size(), loads);
     // Remembered for the start page's recent cards.
     EXPECT_EQ(hj::dash::front::load_recent(recent), (std::vector<fs::path>{report}));
@@ -189,6 +195,7 @@ TEST_F(DashApiTest, AnalysisRunsOnTheOkFilesAndShowsACopyOfTheReportOnce) {
     ASSERT_EQ(api.start_analysis(), Json({{"ok", true}}));
     p = wait_finished(api);
     EXPECT_EQ(p["lines"].size(), 2u);
+    host.run_posted();
     EXPECT_EQ(host.loaded.back(), hj::shell::file_url(dir / "report.html"));
     EXPECT_EQ(host.loaded.size(), loads + 1);
 }
@@ -206,6 +213,7 @@ TEST_F(DashApiTest, FailedAnalysisIsAnsweredNotShown) {
         EXPECT_EQ(p["msg"], fail ? "分析失败：读不出表头" : "这些文件都读不出内容，没有生成报告");
         EXPECT_EQ(p["report"], "");
     }
+    host.run_posted();
     EXPECT_TRUE(host.loaded.empty());
     EXPECT_NE(crash_log().find("analyze_many 失败"), std::string::npos);
 }
@@ -220,8 +228,10 @@ TEST_F(DashApiTest, OpenReportShowsOnlyRememberedReportsThatStillExist) {
 
     EXPECT_EQ(api.open_report(stranger.string())["msg"], "这份报告不在最近的分析里");
     EXPECT_EQ(api.open_report(gone.string())["msg"], "报告文件已经不在了：策览_乙.html");
+    host.run_posted();
     EXPECT_TRUE(host.loaded.empty());
     EXPECT_EQ(api.open_report(kept.string()), Json({{"ok", true}}));
+    host.run_posted();
     EXPECT_EQ(host.loaded.back(), hj::shell::file_url(dir / "report.html"));
     EXPECT_EQ(hj::test::slurp(dir / "report.html"), "<p>甲</p>");
     host.save_answers = {std::nullopt};

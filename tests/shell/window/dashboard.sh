@@ -93,9 +93,11 @@ report="$(answer_of analysis_progress | sed -E 's/.*"report":"([^"]*)".*/\1/')"
 [ -f "$report" ] && [ "$(dirname "$report")" = "$work/data" ] || fail "no report beside the files: $report"
 [ -f "$(dirname "$report")/$(basename "$report" .html).summary.json" ] || fail "no summary beside the report"
 cmp -s "$report" "$run/report.html" || fail "the window does not show a copy of the report from the run directory"
+# The report's white tab bar where the start page shows its grey background.
 limit=$((SECONDS + 30))
-until [ "$(pixel 30 30)" != "255,255,255" ]; do
-  [ $SECONDS -lt $limit ] || fail "the report page did not paint"
+# (Pure white comes back by its colour name: matched on the numbers alone.)
+until pixel 600 110 | grep -q '255,255,255'; do
+  [ $SECONDS -lt $limit ] || fail "the report page did not replace the start page: $(pixel 600 110)"
   sleep 0.5
 done
 sleep 1

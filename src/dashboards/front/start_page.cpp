@@ -18,7 +18,7 @@ const char* const kCss = R"CSS(
 #files td.fname{max-width:360px;overflow-wrap:anywhere}
 #files .fsize{display:block;font-size:12px;color:var(--sub)}
 #files .vnote{display:block;font-size:12px;color:var(--sub);margin-top:2px;max-width:340px;overflow-wrap:anywhere}
-#files tr.v-ok td:first-child{box-shadow:inset 4px 0 0 var(--good)}
+#files tr.v-good td:first-child{box-shadow:inset 4px 0 0 var(--good)}
 #files tr.v-bad td:first-child{box-shadow:inset 4px 0 0 var(--bad)}
 #files tr.v-warn td:first-child{box-shadow:inset 4px 0 0 var(--warn)}
 #files .rm{font:inherit;font-size:12px;color:var(--sub);background:none;border:1px solid var(--line);border-radius:6px;
@@ -36,7 +36,7 @@ padding:2px 10px;cursor:pointer;white-space:nowrap}
 font-variant-numeric:tabular-nums}
 #plog div{padding:1px 0;overflow-wrap:anywhere}
 #plog div:last-child{font-weight:700}
-.rgrid{display:grid;grid-template-columns:repeat(auto-fill,minmax(260px,1fr));gap:14px}
+.rgrid{display:grid;align-items:start;grid-template-columns:repeat(auto-fill,minmax(260px,1fr));gap:14px}
 .rcard{cursor:pointer;margin:0;transition:border-color .15s,box-shadow .15s}
 .rcard:hover,.rcard:focus{border-color:var(--blue);box-shadow:0 4px 14px rgba(10,20,40,.12);outline:none}
 .rcard .co{font-size:15px;font-weight:700;overflow-wrap:anywhere}
@@ -180,6 +180,7 @@ function follow(since){
   S.running=true;S.since=since;S.started=Date.now();
   $('plog').textContent='';$('progErr').hidden=true;$('pbar').className='pbar';$('prog').hidden=false;
   renderFiles();info();poll();
+  var pc=$('prog');if(pc.scrollIntoView)pc.scrollIntoView({block:'nearest'});
 }
 function finish(ok,msg){
   S.running=false;clearTimeout(S.timer);

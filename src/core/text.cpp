@@ -152,26 +152,37 @@ int digit_value(char32_t cp) {
     return cp - zero < 10 ? static_cast<int>(cp - zero) : -1;
 }
 
-std::string ltrim(std::string_view s) {
+std::string_view ltrim_view(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
         std::size_t j = i;
         if (!is_space(next_cp(s, j))) break;
         i = j;
     }
-    return std::string(s.substr(i));
+    return s.substr(i);
 }
 
-std::string rtrim(std::string_view s) {
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < s.size();) {
-        char32_t cp = next_cp(s, i);
-        if (!is_space(cp)) end = i;
+// From the end backwards, so that a long text with no trailing space costs nothing. A byte
+// that is not a continuation byte always starts a code point in a forward decoding, so a
+// trailing code point decoded from its lead byte is the one a forward pass would see.
+std::string_view rtrim_view(std::string_view s) {
+    std::size_t end = s.size();
+    while (end > 0) {
+        std::size_t lead = end - 1;
+        while (lead > 0 && end - lead < 4 && (static_cast<unsigned char>(s[lead]) & 0xC0) == 0x80) --lead;
+        std::size_t j = lead;
+        char32_t cp = next_cp(s, j);
+        if (j != end || !is_space(cp)) break;
+        end = lead;
     }
-    return std::string(s.substr(0, end));
+    return s.substr(0, end);
 }
 
-std::string trim(std::string_view s) { return rtrim(ltrim(s)); }
+std::string_view trim_view(std::string_view s) { return rtrim_view(ltrim_view(s)); }
+
+std::string ltrim(std::string_view s) { return std::string(ltrim_view(s)); }
+std::string rtrim(std::string_view s) { return std::string(rtrim_view(s)); }
+std::string trim(std::string_view s) { return std::string(trim_view(s)); }
 
 std::string remove_space(std::string_view s) {
     std::string out;

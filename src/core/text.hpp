@@ -35,6 +35,10 @@ inline bool is_digit(char32_t cp) { return digit_value(cp) >= 0; }
 std::string trim(std::string_view s);
 std::string ltrim(std::string_view s);
 std::string rtrim(std::string_view s);
+// The same, as views into s (no copy).
+std::string_view trim_view(std::string_view s);
+std::string_view ltrim_view(std::string_view s);
+std::string_view rtrim_view(std::string_view s);
 // Remove every white-space code point.
 std::string remove_space(std::string_view s);
 // Replace every Unicode decimal digit by its ASCII digit.

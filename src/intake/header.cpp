@@ -23,27 +23,33 @@ bool is_close_bracket(char32_t cp) { return cp == U']' || cp == U'】' || cp == 
 bool is_ascii_letter(char32_t cp) { return (cp >= U'A' && cp <= U'Z') || (cp >= U'a' && cp <= U'z'); }
 
 // Deletes every bracketed note that starts with a Latin letter: "(USD)", "【Name】", and
-// an unclosed "(RMB" running to the end.
+// an unclosed "(RMB" running to the end. Works on the UTF-8 bytes (a malformed byte
+// becomes U+FFFD, as a decoded copy would have it) so a long text is walked once.
 std::string strip_english_notes(std::string_view s) {
-    std::u32string u = text::to_u32(s);
-    std::u32string out;
-    out.reserve(u.size());
+    std::string out;
+    out.reserve(s.size());
     std::size_t i = 0;
-    while (i < u.size()) {
-        if (is_open_bracket(u[i])) {
-            std::size_t j = i + 1;
-            while (j < u.size() && text::is_space(u[j])) ++j;
-            if (j < u.size() && is_ascii_letter(u[j])) {
-                ++j;
-                while (j < u.size() && !is_close_bracket(u[j])) ++j;
-                if (j < u.size()) ++j;
-                i = j;
+    while (i < s.size()) {
+        const std::size_t from = i;
+        const char32_t cp = text::next_cp(s, i);
+        if (is_open_bracket(cp)) {
+            std::size_t k = i;
+            char32_t first = 0;
+            while (k < s.size()) {
+                first = text::next_cp(s, k);
+                if (!text::is_space(first)) break;
+            }
+            if (!text::is_space(first) && is_ascii_letter(first)) {
+                while (k < s.size())
+                    if (is_close_bracket(text::next_cp(s, k))) break;
+                i = k;
                 continue;
             }
         }
-        out += u[i++];
+        if (cp == 0xFFFD) out += "\uFFFD";
+        else out.append(s.substr(from, i - from));
     }
-    return text::from_u32(out);
+    return out;
 }
 
 bool is_qual_word(std::string_view w) {
@@ -117,38 +123,91 @@ bool is_num_or_date(const Cell& c) {
     return t == CellType::num || t == CellType::date;
 }
 
-}  // namespace
+// What the header scan asks of one label cell: its cleaned length and whether it is
+// like a header word.
+struct LabelFacts {
+    std::size_t clean_len = 0;
+    bool word_like = false;
+};
 
-namespace detail {
-
-std::string clean_header(const Cell& c) {
-    if (is_null(c)) return {};
-    return text::trim(strip_english_notes(cell_text(c)));
+LabelFacts label_facts(const Cell& cell) {
+    LabelFacts f;
+    std::string clean = detail::clean_header(cell);
+    f.clean_len = text::length(clean);
+    std::string c = norm_text(clean);
+    f.word_like = !c.empty() && is_header_word_like(c);
+    return f;
 }
 
-int alias_hits(const Row& row) {
-    int hits = 0;
-    for (const Cell& cell : row) {
-        std::string c = norm_text(clean_header(cell));
-        if (c.empty()) continue;
-        if (is_header_word_like(c)) ++hits;
+// The facts of the cells one scan has met. A text shared by many cells (one shared
+// string in a whole column) is looked at once: a long one would otherwise be cleaned
+// and searched again for every row it stands in.
+class LabelBook {
+public:
+    // The facts of every cell of the row, in order.
+    const std::vector<LabelFacts>& of(const Row& row) {
+        row_.clear();
+        row_.reserve(row.size());
+        for (const Cell& cell : row) {
+            std::string_view t = text_of(cell);
+            if (t.size() < kRemembered) {
+                row_.push_back(label_facts(cell));
+                continue;
+            }
+            auto [it, fresh] = seen_.try_emplace(t.data());
+            if (fresh) it->second = label_facts(cell);
+            row_.push_back(it->second);
+        }
+        return row_;
     }
-    return hits;
+
+private:
+    static constexpr std::size_t kRemembered = 256;  // bytes; shorter texts are cheap to redo
+    std::unordered_map<const char*, LabelFacts> seen_;
+    std::vector<LabelFacts> row_;
+};
+
+int alias_hits_in(const std::vector<LabelFacts>& facts) {
+    return static_cast<int>(std::count_if(facts.begin(), facts.end(), [](const LabelFacts& f) { return f.word_like; }));
 }
 
-int headerish(const Row& row) {
+int headerish_in(const Row& row, const std::vector<LabelFacts>& facts) {
     int filled = 0, short_labels = 0, long_texts = 0, figures = 0;
+    std::size_t k = 0;
     for (const Cell& cell : row) {
+        const std::size_t len = facts[k++].clean_len;
         if (is_empty(cell)) continue;
         ++filled;
         CellType t = celltype(cell);
-        std::size_t len = text::length(clean_header(cell));
         if (t == CellType::text && len >= 1 && len <= 10) ++short_labels;
         if (len > 16) ++long_texts;
         if (t == CellType::num || t == CellType::date) ++figures;
     }
     if (filled < 3) return -5;
     return short_labels - 2 * long_texts - figures;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::string clean_header(const Cell& c) {
+    if (is_null(c)) return {};
+    std::string held;  // a kind that is not text is spelt out first
+    std::string out = strip_english_notes(is_text(c) ? text_of(c) : std::string_view(held = cell_text(c)));
+    std::string_view kept = text::trim_view(out);
+    if (kept.size() == out.size()) return out;
+    return std::string(kept);
+}
+
+int alias_hits(const Row& row) {
+    LabelBook book;
+    return alias_hits_in(book.of(row));
+}
+
+int headerish(const Row& row) {
+    LabelBook book;
+    return headerish_in(row, book.of(row));
 }
 
 int data_below(std::span<const Row> rows, std::size_t i) {
@@ -194,10 +253,12 @@ std::string sub_label(const Cell& c) {
 int detect_header(std::span<const Row> rows, int maxscan) {
     int best = -1;
     int best_score = 0;
+    LabelBook book;
     const int limit = static_cast<int>(std::min<std::size_t>(rows.size(), static_cast<std::size_t>(std::max(maxscan, 0))));
     for (int i = 0; i < limit; ++i) {
         const Row& row = rows[static_cast<std::size_t>(i)];
-        int score = 3 * detail::alias_hits(row) + detail::headerish(row) +
+        const std::vector<LabelFacts>& facts = book.of(row);
+        int score = 3 * alias_hits_in(facts) + headerish_in(row, facts) +
                     std::min(detail::data_below(rows, static_cast<std::size_t>(i)), kDataBonusCap);
         if (best < 0 ? score > 0 : score > best_score) {
             best = i;

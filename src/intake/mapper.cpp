@@ -116,7 +116,8 @@ CellType celltype(const Cell& c) {
     if (is_empty(c)) return CellType::none;
     if (std::holds_alternative<DateTime>(c) || std::holds_alternative<Date>(c)) return CellType::date;
     if (is_number(c) || is_bool(c)) return CellType::num;
-    std::string t = text::trim(cell_text(c));
+    std::string held;  // a kind that is not text is spelt out first
+    std::string_view t = text::trim_view(is_text(c) ? text_of(c) : std::string_view(held = cell_text(c)));
     if (has_date_prefix(t)) return CellType::date;
     if (is_plain_figure(t)) return CellType::num;
     return CellType::text;

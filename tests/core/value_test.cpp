@@ -65,6 +65,27 @@ TEST(Text, UnicodeSpaceAndDigits) {
     EXPECT_FALSE(text::is_space(0x200B));  // zero-width space is not white space
 }
 
+// Trimming from the end must agree with a forward decoding on any bytes, malformed ones
+// next to white space included.
+TEST(Text, TrimFromTheEndAgreesWithForwardDecoding) {
+    auto forward_rtrim = [](std::string_view s) {
+        std::size_t end = 0;
+        for (std::size_t i = 0; i < s.size();) {
+            char32_t cp = text::next_cp(s, i);
+            if (!text::is_space(cp)) end = i;
+        }
+        return std::string(s.substr(0, end));
+    };
+    const std::string_view pieces[] = {" ", "\u3000", "\u00a0", "a", "客", "\x80", "\xe3", "\xe3\x80", "\xc2", "\xf0\x9f\x98"};
+    std::uint32_t x = 7;
+    for (int n = 0; n < 20000; ++n) {
+        std::string s;
+        for (int k = (n % 7); k >= 0; --k) s += pieces[((x = x * 1103515245u + 12345u) >> 16 & 0xffff) % std::size(pieces)];
+        ASSERT_EQ(text::rtrim(s), forward_rtrim(s)) << testing::PrintToString(s);
+    }
+    EXPECT_EQ(text::trim_view("\u3000 客户\u00a0"), "客户");
+}
+
 TEST(Calendar, RoundTrip) {
     EXPECT_EQ(days_from_civil({1970, 1, 1}), 0);
     EXPECT_EQ(civil_from_days(days_from_civil({2024, 2, 29})), (Date{2024, 2, 29}));

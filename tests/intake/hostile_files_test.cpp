@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 
@@ -137,21 +138,20 @@ struct Outcome {
 };
 
 // Reads `path` as --inspect does, in a child that fails above 1 GB resident or after the guard.
-Outcome read_limited(const std::filesystem::path& path, bool c_inspect) {
+Outcome read_limited(const std::filesystem::path& path) {
     int fds[2];
     if (pipe(fds) != 0) return {};
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-// The program's allocator reserves address space far ahead of use and aborts when an
+        // The program's allocator reserves address space far ahead of use and aborts when an
         // address-space limit refuses a reservation, so the bound is on what the read
         // holds: peak resident memory, measured after the read.
 
         alarm(kGuardSeconds);
         std::string why;
         Workbook book = read_workbook(path);
-        if (!c_inspect) why = "-";
-        else inspect_file(path, &why);
+        inspect_file(path, &why);
         rusage ru{};
         getrusage(RUSAGE_SELF, &ru);
         if (ru.ru_maxrss > (1l << 20)) _exit(4);  // KiB: more than 1 GB held
@@ -178,7 +178,9 @@ Outcome read_limited(const std::filesystem::path& path, bool c_inspect) {
 }
 
 std::filesystem::path written(const std::string& name, const std::string& bytes) {
-    auto dir = std::filesystem::temp_directory_path() / ("hj_hostile_" + std::to_string(getpid()));
+    const char* keep = std::getenv("HJ_KEEP_HOSTILE");
+    auto dir = keep ? std::filesystem::path(keep)
+                    : std::filesystem::temp_directory_path() / ("hj_hostile_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     auto p = dir / name;
     std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -213,13 +215,13 @@ TEST(HostileFiles, ReadWithinOneGigabyteAndTheGuard) {
     for (const Case& c : cases) {
         auto path = c.make ? written(c.name, c.make()) : fixture(std::string("hostile/") + c.name);
         auto t0 = std::chrono::steady_clock::now();
-        // Recognising a sheet whose cells hold 30 MB of text each is slow in its own right.
-        Outcome o = read_limited(path, std::string_view(c.name).find("30mb") == std::string_view::npos);
+        Outcome o = read_limited(path);
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         EXPECT_TRUE(o.finished) << c.name << " did not finish within 1 GB and " << kGuardSeconds << " s";
         EXPECT_TRUE(o.report.starts_with(c.want)) << c.name << ": " << text::head(o.report, 300);
         std::printf("  %-50s %.2f s\n", c.name, s);
-        if (c.make && o.finished) std::filesystem::remove(path);
+        // The hostile benchmark keeps the files it asks for, to time the program on them.
+        if (c.make && o.finished && !std::getenv("HJ_KEEP_HOSTILE")) std::filesystem::remove(path);
     }
 }
 

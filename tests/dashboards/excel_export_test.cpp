@@ -49,11 +49,12 @@ TEST(ExcelSheetNames, CleanedCutNumberedAndNeverEmpty) {
     const std::string long40 = "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十";
     const std::vector<std::string> names = front::detail::sheet_names(
         {"销售-毛利", "a/b\\c[d]e:f*g?h", "", "  ", "销售-毛利", "销售-毛利", long40, long40, "Sheet", "sheet",
-         "'引号'", "History"});
+         "'引号'", "History", "📊" + long40});
     const std::vector<std::string> want = {
         "销售-毛利", "a_b_c_d_e_f_g_h", "表3", "表4", "销售-毛利(2)", "销售-毛利(3)",
         "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一",
-        "一二三四五六七八九十一二三四五六七八九十一二三四五六七八(2)", "Sheet", "sheet(2)", "_引号_", "History(2)"};
+        "一二三四五六七八九十一二三四五六七八九十一二三四五六七八(2)", "Sheet", "sheet(2)", "_引号_", "History(2)",
+        "📊一二三四五六七八九十一二三四五六七八九十一二三四五六七八九"};
     ASSERT_EQ(names.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(names[i], want[i]) << "name " << i;
 }

@@ -44,11 +44,23 @@ std::string ascii_lower(std::string s) {
     return s;
 }
 
+// The first code points of s that fit in `units` UTF-16 units: Excel measures a sheet
+// name in those, so a character beyond the basic plane takes two of the 31.
+std::u32string cut_utf16(std::u32string s, std::size_t units) {
+    std::size_t used = 0, keep = 0;
+    for (; keep < s.size(); ++keep) {
+        used += s[keep] > 0xFFFF ? 2 : 1;
+        if (used > units) break;
+    }
+    s.resize(keep);
+    return s;
+}
+
 std::string clean_sheet_name(std::string_view wanted) {
     std::u32string cps = text::to_u32(wanted);
     for (char32_t& c : cps)
         if (bad_in_sheet_name(c)) c = U'_';
-    if (cps.size() > kSheetNameMax) cps.resize(kSheetNameMax);
+    cps = cut_utf16(std::move(cps), kSheetNameMax);
     // Excel refuses a name that begins or ends with an apostrophe.
     if (!cps.empty() && cps.front() == U'\'') cps.front() = U'_';
     if (!cps.empty() && cps.back() == U'\'') cps.back() = U'_';
@@ -225,7 +237,7 @@ std::vector<std::string> sheet_names(const std::vector<std::string>& wanted) {
         std::string name = base;
         for (int n = 2; taken.count(ascii_lower(name)); ++n) {
             const std::string suffix = "(" + std::to_string(n) + ")";
-            name = text::head(base, kSheetNameMax - suffix.size()) + suffix;
+            name = text::from_u32(cut_utf16(text::to_u32(base), kSheetNameMax - suffix.size())) + suffix;
         }
         taken.insert(ascii_lower(name));
         out.push_back(std::move(name));

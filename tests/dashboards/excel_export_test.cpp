@@ -23,7 +23,8 @@ import json, sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
 out = []
 for ws in wb.worksheets:
-    cells = [[{"v": c.value, "t": c.data_type, "f": c.number_format} for c in row] for row in ws.iter_rows()]
+    cells = [[{"v": c.value, "t": c.data_type, "f": c.number_format, "wrap": bool(c.alignment.wrap_text)}
+              for c in row] for row in ws.iter_rows()]
     head = [{"bold": bool(c.font.b), "fill": c.fill.fill_type} for c in ws[1]] if ws.max_row else []
     widths = {k: v.width for k, v in ws.column_dimensions.items()}
     out.append({"name": ws.title, "freeze": ws.freeze_panes, "cells": cells, "head": head, "widths": widths})
@@ -147,6 +148,8 @@ TEST_F(ExcelExport, WorkbookReadsBackWithNamesHeaderTypesAndWidths) {
     EXPECT_GE(s["widths"]["A"].get<double>(), 8.0);  // 甲公司: 6 + padding
     EXPECT_GE(s["widths"]["D"].get<double>(), 18.0);
     EXPECT_NEAR(got[1]["widths"]["A"].get<double>(), 60.0, 1.0);  // the writer adds its own padding
+    EXPECT_TRUE(got[1]["cells"][1][0]["wrap"].get<bool>()) << "the long text wraps in its capped column";
+    EXPECT_FALSE(row1[0]["wrap"].get<bool>());
     EXPECT_EQ(got[2]["cells"][0].size(), 3u) << "a table without headers keeps its rows";
 }
 

@@ -122,7 +122,7 @@ function renderFiles(){
     var vc=el('td');vc.appendChild(el('span','badge b-'+v[0],v[1]));
     if(it.note)vc.appendChild(el('span','vnote',it.note));
     tr.appendChild(vc);
-    var rc=el('td');var rm=el('button','rm','移除');rm.type='button';rm.disabled=S.running;
+    var rc=el('td');var rm=el('button','rm','移除');rm.type='button';rm.disabled=S.running;rm.title='不分析这个文件：'+(it.file||'');
     rm.onclick=function(){removeFile(it.path);};
     rc.appendChild(rm);tr.appendChild(rc);
     body.appendChild(tr);

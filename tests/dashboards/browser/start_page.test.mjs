@@ -101,6 +101,8 @@ test('the pre-check list shows every file with its verdict colour, and client te
   assert.equal(await page.eval(`document.getElementById('sum').textContent`), '1 个文件可以分析，其余 4 个会跳过 · 预计约 95 秒');
   assert.equal(await page.eval(`document.getElementById('start').disabled`), false);
   assert.equal(await page.eval(`document.getElementById('pick').textContent`), '＋ 再加文件');
+  assert.equal(await page.eval(`document.querySelector('.hero h1').textContent`), '策览— 老板自己看关心的账');
+  assert.match(await page.eval(`document.querySelector('.hero .hsub').textContent`), /^🔒 .+ · 数据不出本机$/);
   // Self-contained: nothing is fetched from anywhere.
   assert.equal(await page.eval(`performance.getEntriesByType('resource').length`), 0);
   await page.close();

@@ -76,7 +76,7 @@ const char* const kBody = R"HTML(<div class="wrap">
   <div class="rgrid" id="recent"></div>
 </div>
 </div>
-<footer>本地运行，不联网 · 原始文件只读不改 · 报告保存在原文件旁边的文件夹里</footer>
+<footer>本地运行，不联网 · 原始文件只读不改 · 报告默认保存在原文件所在的文件夹</footer>
 )HTML";
 
 // The bridge may arrive after this script has run, or never (the page opened in a plain

@@ -23,7 +23,8 @@ import json, sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
 out = []
 for ws in wb.worksheets:
-    cells = [[{"v": c.value, "t": c.data_type, "f": c.number_format} for c in row] for row in ws.iter_rows()]
+    cells = [[{"v": c.value, "t": c.data_type, "f": c.number_format, "wrap": bool(c.alignment.wrap_text)}
+              for c in row] for row in ws.iter_rows()]
     head = [{"bold": bool(c.font.b), "fill": c.fill.fill_type} for c in ws[1]] if ws.max_row else []
     widths = {k: v.width for k, v in ws.column_dimensions.items()}
     out.append({"name": ws.title, "freeze": ws.freeze_panes, "cells": cells, "head": head, "widths": widths})
@@ -49,11 +50,12 @@ TEST(ExcelSheetNames, CleanedCutNumberedAndNeverEmpty) {
     const std::string long40 = "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十";
     const std::vector<std::string> names = front::detail::sheet_names(
         {"销售-毛利", "a/b\\c[d]e:f*g?h", "", "  ", "销售-毛利", "销售-毛利", long40, long40, "Sheet", "sheet",
-         "'引号'", "History"});
+         "'引号'", "History", "📊" + long40});
     const std::vector<std::string> want = {
         "销售-毛利", "a_b_c_d_e_f_g_h", "表3", "表4", "销售-毛利(2)", "销售-毛利(3)",
         "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一",
-        "一二三四五六七八九十一二三四五六七八九十一二三四五六七八(2)", "Sheet", "sheet(2)", "_引号_", "History(2)"};
+        "一二三四五六七八九十一二三四五六七八九十一二三四五六七八(2)", "Sheet", "sheet(2)", "_引号_", "History(2)",
+        "📊一二三四五六七八九十一二三四五六七八九十一二三四五六七八九"};
     ASSERT_EQ(names.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(names[i], want[i]) << "name " << i;
 }
@@ -146,6 +148,8 @@ TEST_F(ExcelExport, WorkbookReadsBackWithNamesHeaderTypesAndWidths) {
     EXPECT_GE(s["widths"]["A"].get<double>(), 8.0);  // 甲公司: 6 + padding
     EXPECT_GE(s["widths"]["D"].get<double>(), 18.0);
     EXPECT_NEAR(got[1]["widths"]["A"].get<double>(), 60.0, 1.0);  // the writer adds its own padding
+    EXPECT_TRUE(got[1]["cells"][1][0]["wrap"].get<bool>()) << "the long text wraps in its capped column";
+    EXPECT_FALSE(row1[0]["wrap"].get<bool>());
     EXPECT_EQ(got[2]["cells"][0].size(), 3u) << "a table without headers keeps its rows";
 }
 

@@ -15,7 +15,7 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "core/format.hpp"
+#include "core/format.hpp"  // plain_text
 #include "core/text.hpp"
 
 namespace hj::dash::front {
@@ -44,11 +44,23 @@ std::string ascii_lower(std::string s) {
     return s;
 }
 
+// The first code points of s that fit in `units` UTF-16 units: Excel measures a sheet
+// name in those, so a character beyond the basic plane takes two of the 31.
+std::u32string cut_utf16(std::u32string s, std::size_t units) {
+    std::size_t used = 0, keep = 0;
+    for (; keep < s.size(); ++keep) {
+        used += s[keep] > 0xFFFF ? 2 : 1;
+        if (used > units) break;
+    }
+    s.resize(keep);
+    return s;
+}
+
 std::string clean_sheet_name(std::string_view wanted) {
     std::u32string cps = text::to_u32(wanted);
     for (char32_t& c : cps)
         if (bad_in_sheet_name(c)) c = U'_';
-    if (cps.size() > kSheetNameMax) cps.resize(kSheetNameMax);
+    cps = cut_utf16(std::move(cps), kSheetNameMax);
     // Excel refuses a name that begins or ends with an apostrophe.
     if (!cps.empty() && cps.front() == U'\'') cps.front() = U'_';
     if (!cps.empty() && cps.back() == U'\'') cps.back() = U'_';
@@ -154,18 +166,25 @@ private:
     std::map<std::pair<bool, int>, lxw_format*> cache_;
 };
 
-void write_cell(lxw_worksheet* ws, lxw_row_t r, lxw_col_t c, const std::string& s, lxw_format* head,
-                NumberFormats& numbers, const std::string& sheet) {
-    if (head) {
-        check(worksheet_write_string(ws, r, c, text::head(s, kCellTextMax).c_str(), head), sheet);
+struct Formats {
+    lxw_format* head;    // the header row: bold, white on navy
+    lxw_format* wrap;    // a text wider than its capped column
+    NumberFormats numbers;
+};
+
+void write_cell(lxw_worksheet* ws, lxw_row_t r, lxw_col_t c, const std::string& s, bool header, Formats& formats,
+                const std::string& sheet) {
+    if (header) {
+        check(worksheet_write_string(ws, r, c, text::head(s, kCellTextMax).c_str(), formats.head), sheet);
         return;
     }
     if (s.empty()) return;
     if (std::optional<double> v = detail::plain_number(s)) {
-        check(worksheet_write_number(ws, r, c, *v, numbers.for_text(text::trim(s))), sheet);
+        check(worksheet_write_number(ws, r, c, *v, formats.numbers.for_text(text::trim(s))), sheet);
         return;
     }
-    check(worksheet_write_string(ws, r, c, text::head(s, kCellTextMax).c_str(), nullptr), sheet);
+    lxw_format* f = detail::display_width(s) > kWidthCap ? formats.wrap : nullptr;
+    check(worksheet_write_string(ws, r, c, text::head(s, kCellTextMax).c_str(), f), sheet);
 }
 
 void write_workbook(const std::vector<Table>& tables, const std::vector<std::string>& names, const fs::path& file) {
@@ -179,7 +198,10 @@ void write_workbook(const std::vector<Table>& tables, const std::vector<std::str
     format_set_bg_color(head, kNavy);
     format_set_font_color(head, kWhite);
     format_set_align(head, LXW_ALIGN_VERTICAL_CENTER);
-    NumberFormats numbers(wb.get());
+    lxw_format* wrap = workbook_add_format(wb.get());
+    format_set_text_wrap(wrap);
+    format_set_align(wrap, LXW_ALIGN_VERTICAL_TOP);
+    Formats formats{head, wrap, NumberFormats(wb.get())};
 
     for (std::size_t t = 0; t < tables.size(); ++t) {
         const Table& table = tables[t];
@@ -188,13 +210,13 @@ void write_workbook(const std::vector<Table>& tables, const std::vector<std::str
         if (!ws) throw std::runtime_error("无法添加工作表「" + name + "」");
         std::vector<std::size_t> widths(table.columns, kWidthMin);
         for (std::size_t c = 0; c < table.headers.size(); ++c) {
-            write_cell(ws, 0, static_cast<lxw_col_t>(c), table.headers[c], head, numbers, name);
+            write_cell(ws, 0, static_cast<lxw_col_t>(c), table.headers[c], true, formats, name);
             widths[c] = std::max(widths[c], detail::display_width(table.headers[c]) + 2);
         }
         for (std::size_t r = 0; r < table.rows.size(); ++r)
             for (std::size_t c = 0; c < table.rows[r].size(); ++c) {
-                write_cell(ws, static_cast<lxw_row_t>(r + 1), static_cast<lxw_col_t>(c), table.rows[r][c], nullptr,
-                           numbers, name);
+                write_cell(ws, static_cast<lxw_row_t>(r + 1), static_cast<lxw_col_t>(c), table.rows[r][c], false,
+                           formats, name);
                 widths[c] = std::max(widths[c], detail::display_width(table.rows[r][c]) + 2);
             }
         for (std::size_t c = 0; c < widths.size(); ++c) {
@@ -225,7 +247,7 @@ std::vector<std::string> sheet_names(const std::vector<std::string>& wanted) {
         std::string name = base;
         for (int n = 2; taken.count(ascii_lower(name)); ++n) {
             const std::string suffix = "(" + std::to_string(n) + ")";
-            name = text::head(base, kSheetNameMax - suffix.size()) + suffix;
+            name = text::from_u32(cut_utf16(text::to_u32(base), kSheetNameMax - suffix.size())) + suffix;
         }
         taken.insert(ascii_lower(name));
         out.push_back(std::move(name));

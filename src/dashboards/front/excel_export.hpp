@@ -30,7 +30,8 @@ std::string excel_file_name(const std::string& report_file_name);
 
 namespace detail {
 // Sheet names for the wanted names, in order: characters a sheet name cannot hold
-// replaced by "_", at most 31 characters, an empty name as "表N" (N counted from 1),
+// replaced by "_", at most 31 characters (as Excel counts them: one beyond the basic
+// plane, such as an emoji, counts two), an empty name as "表N" (N counted from 1),
 // repeats numbered "名称(2)" within the 31 characters; unique regardless of letter case.
 std::vector<std::string> sheet_names(const std::vector<std::string>& wanted);
 // The number a cell text stands for when it reads in full as a plain number (optional

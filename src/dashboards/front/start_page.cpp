@@ -18,7 +18,7 @@ const char* const kCss = R"CSS(
 #files td.fname{max-width:360px;overflow-wrap:anywhere}
 #files .fsize{display:block;font-size:12px;color:var(--sub)}
 #files .vnote{display:block;font-size:12px;color:var(--sub);margin-top:2px;max-width:340px;overflow-wrap:anywhere}
-#files tr.v-ok td:first-child{box-shadow:inset 4px 0 0 var(--good)}
+#files tr.v-good td:first-child{box-shadow:inset 4px 0 0 var(--good)}
 #files tr.v-bad td:first-child{box-shadow:inset 4px 0 0 var(--bad)}
 #files tr.v-warn td:first-child{box-shadow:inset 4px 0 0 var(--warn)}
 #files .rm{font:inherit;font-size:12px;color:var(--sub);background:none;border:1px solid var(--line);border-radius:6px;
@@ -36,7 +36,7 @@ padding:2px 10px;cursor:pointer;white-space:nowrap}
 font-variant-numeric:tabular-nums}
 #plog div{padding:1px 0;overflow-wrap:anywhere}
 #plog div:last-child{font-weight:700}
-.rgrid{display:grid;grid-template-columns:repeat(auto-fill,minmax(260px,1fr));gap:14px}
+.rgrid{display:grid;align-items:start;grid-template-columns:repeat(auto-fill,minmax(260px,1fr));gap:14px}
 .rcard{cursor:pointer;margin:0;transition:border-color .15s,box-shadow .15s}
 .rcard:hover,.rcard:focus{border-color:var(--blue);box-shadow:0 4px 14px rgba(10,20,40,.12);outline:none}
 .rcard .co{font-size:15px;font-weight:700;overflow-wrap:anywhere}
@@ -76,7 +76,7 @@ const char* const kBody = R"HTML(<div class="wrap">
   <div class="rgrid" id="recent"></div>
 </div>
 </div>
-<footer>本地运行，不联网 · 原始文件只读不改 · 报告保存在原文件旁边的文件夹里</footer>
+<footer>本地运行，不联网 · 原始文件只读不改 · 报告默认保存在原文件所在的文件夹</footer>
 )HTML";
 
 // The bridge may arrive after this script has run, or never (the page opened in a plain
@@ -122,7 +122,7 @@ function renderFiles(){
     var vc=el('td');vc.appendChild(el('span','badge b-'+v[0],v[1]));
     if(it.note)vc.appendChild(el('span','vnote',it.note));
     tr.appendChild(vc);
-    var rc=el('td');var rm=el('button','rm','移除');rm.type='button';rm.disabled=S.running;
+    var rc=el('td');var rm=el('button','rm','移除');rm.type='button';rm.disabled=S.running;rm.title='不分析这个文件：'+(it.file||'');
     rm.onclick=function(){removeFile(it.path);};
     rc.appendChild(rm);tr.appendChild(rc);
     body.appendChild(tr);
@@ -180,6 +180,7 @@ function follow(since){
   S.running=true;S.since=since;S.started=Date.now();
   $('plog').textContent='';$('progErr').hidden=true;$('pbar').className='pbar';$('prog').hidden=false;
   renderFiles();info();poll();
+  var pc=$('prog');if(pc.scrollIntoView)pc.scrollIntoView({block:'nearest'});
 }
 function finish(ok,msg){
   S.running=false;clearTimeout(S.timer);

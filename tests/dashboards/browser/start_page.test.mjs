@@ -80,13 +80,16 @@ test('the pre-check list shows every file with its verdict colour, and client te
   await until(page, shown('listBox'));
   const rows = await page.eval(`[...document.querySelectorAll('#files tbody tr')].map(tr=>({
     cls: tr.className, cells: [...tr.cells].map(c=>c.textContent),
-    badge: tr.querySelector('.badge').className, colour: getComputedStyle(tr.querySelector('.badge')).color}))`);
+    badge: tr.querySelector('.badge').className, colour: getComputedStyle(tr.querySelector('.badge')).color,
+    stripe: getComputedStyle(tr.cells[0]).boxShadow}))`);
   assert.equal(rows.length, 5);
   assert.deepEqual(rows.map((r) => r.badge), ['badge b-good', 'badge b-bad', 'badge b-warn', 'badge b-warn', 'badge b-warn']);
   assert.deepEqual(rows.map((r) => r.cls), ['v-good', 'v-bad', 'v-warn', 'v-warn', 'v-warn']);
   // The tones are the palette's: good green, bad red, warn amber.
   assert.deepEqual([rows[0].colour, rows[1].colour, rows[2].colour],
     ['rgb(47, 143, 78)', 'rgb(204, 43, 43)', 'rgb(201, 138, 0)']);
+  assert.deepEqual(rows.map((r) => r.stripe.split(')')[0] + ')'),
+    ['rgb(47, 143, 78)', 'rgb(204, 43, 43)', 'rgb(201, 138, 0)', 'rgb(201, 138, 0)', 'rgb(201, 138, 0)']);
   assert.deepEqual(rows[0].cells.slice(0, 6),
     ['科目余额表.xlsx0.50 MB', 'xlsx', '3', '1,234,567', '科目余额表、财务报表', '可分析可以分析']);
   assert.equal(rows[1].cells[1], '—');
@@ -98,6 +101,8 @@ test('the pre-check list shows every file with its verdict colour, and client te
   assert.equal(await page.eval(`document.getElementById('sum').textContent`), '1 个文件可以分析，其余 4 个会跳过 · 预计约 95 秒');
   assert.equal(await page.eval(`document.getElementById('start').disabled`), false);
   assert.equal(await page.eval(`document.getElementById('pick').textContent`), '＋ 再加文件');
+  assert.equal(await page.eval(`document.querySelector('.hero h1').textContent`), '策览— 老板自己看关心的账');
+  assert.match(await page.eval(`document.querySelector('.hero .hsub').textContent`), /^🔒 .+ · 数据不出本机$/);
   // Self-contained: nothing is fetched from anywhere.
   assert.equal(await page.eval(`performance.getEntriesByType('resource').length`), 0);
   await page.close();

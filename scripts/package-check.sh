@@ -26,19 +26,26 @@ printf '%s\n' "$report" | grep -q '^冻结: True  资源目录: /usr/share/hengj
 printf '%s\n' "$report" | grep -q '✗' && fail "the self-test is not clean"
 [ "$(printf '%s\n' "$report" | tail -n 1)" = "自检完成。" ] || fail "the self-test did not finish"
 printf '%s\n' "$report" | grep -q '^✓ 判型: ' || fail "the shipped fixtures were not read"
-[ -f /usr/share/applications/hengjian.desktop ] || fail "no desktop entry"
+for entry in hengjian hengjian-dashboard; do
+  [ -f "/usr/share/applications/$entry.desktop" ] || fail "no desktop entry $entry"
+  desktop-file-validate "/usr/share/applications/$entry.desktop" || fail "desktop entry $entry does not validate"
+  [ -f "/usr/share/icons/hicolor/scalable/apps/$entry.svg" ] || fail "no icon $entry"
+done
+grep -qx 'Exec=hengjian --dashboard' /usr/share/applications/hengjian-dashboard.desktop || fail "the dashboard launcher does not start the dashboard"
 [ -f /usr/lib/hengjian/hengjian-window.so ] || fail "no window module"
 if ldd /usr/bin/hengjian | grep -Eq 'gtk|webkit'; then fail "the program links the window libraries itself"; fi
 
-# The installed program opens its window: under a virtual display its home page asks the
-# bridge for the case summary, which the program records; then it is stopped.
+# The installed program opens its windows: under a virtual display the start page asks
+# the bridge for its first answer (the case summary in the audit window, the state in the
+# dashboard window), which the program records; then it is stopped.
 win="$(mktemp -d)"
 cat >"$win/open.sh" <<'SH'
 #!/bin/sh
-/usr/bin/hengjian --bridge-log "$1/bridge.log" >/dev/null 2>&1 &
+# usage: open.sh DIR EXPECTED-LINE-PREFIX [OPTION]
+/usr/bin/hengjian $3 --bridge-log "$1/bridge.log" >/dev/null 2>&1 &
 p=$!
 i=0
-while [ $i -lt 900 ] && ! grep -q '^case_summary \[\] -> {"client"' "$1/bridge.log" 2>/dev/null; do
+while [ $i -lt 900 ] && ! grep -qF "$2" "$1/bridge.log" 2>/dev/null; do
   kill -0 $p 2>/dev/null || break
   sleep 0.1; i=$((i + 1))
 done
@@ -46,10 +53,12 @@ kill $p 2>/dev/null; wait $p 2>/dev/null
 exit 0
 SH
 chmod +x "$win/open.sh"
-mkdir -p "$win/tmp"
-TMPDIR="$win/tmp" HOME="$win" dbus-run-session -- xvfb-run -a "$win/open.sh" "$win" || true
-opened=0
-grep -q '^case_summary \[\] -> {"client"' "$win/bridge.log" 2>/dev/null && opened=1
+opens() {
+  rm -f "$win/bridge.log"; mkdir -p "$win/tmp"
+  TMPDIR="$win/tmp" HOME="$win" dbus-run-session -- xvfb-run -a "$win/open.sh" "$win" "$1" "${2:-}" || true
+  grep -qF "$1" "$win/bridge.log" 2>/dev/null
+}
+opens 'case_summary [] -> {"client"' || { rm -rf "$win"; fail "the installed program did not open its window"; }
+opens 'dash_state [] -> {"files":[]' --dashboard || { rm -rf "$win"; fail "the installed program did not open its dashboard window"; }
 rm -rf "$win"
-[ $opened = 1 ] || fail "the installed program did not open its window"
 echo "package check: clean"

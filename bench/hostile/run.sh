@@ -21,3 +21,9 @@ $(tail -n 1 "$work/.t")
 EOT
     printf '%-50s %8s %8.2f %9.0f\n' "$(basename "$f")" "$wall" "$(echo "$user + $sys" | bc)" "$(echo "$kb / 1024" | bc)"
 done
+f="$work/xlsx_30mb_shared_string_in_33_cells.xlsx"
+/usr/bin/time -f '%e %U %S %M' -o "$work/.t" "$build/hengjian" --dump "$f" >/dev/null 2>&1 || true
+read -r wall user sys kb <<EOT
+$(tail -n 1 "$work/.t")
+EOT
+printf '%-50s %8s %8.2f %9.0f\n' "--dump $(basename "$f")" "$wall" "$(echo "$user + $sys" | bc)" "$(echo "$kb / 1024" | bc)"

@@ -108,6 +108,11 @@ std::string note(std::string_view text);  // text is mark-up
 // the subtitle is mark-up.
 std::string page_tabs(std::string_view subtitle, const std::vector<std::pair<std::string, std::string>>& tabs);
 std::string page(std::string_view subtitle, std::string_view body);
+// The frame's style sheet (palette with its dark scheme, header band, cards, tables,
+// alerts, badges, buttons), for dashboard pages that are not reports, such as the start page.
+std::string_view page_css();
+// The header band: "策览 — 老板自己看关心的账" and "🔒 " + subtitle (mark-up) + " · 数据不出本机".
+std::string hero(std::string_view subtitle);
 // The page with the floating home bar before its last </body>; unchanged when empty or
 // when it already has one.
 std::string with_home_bar(std::string_view page_html);

@@ -306,10 +306,8 @@ std::string shell(std::string_view subtitle, std::string_view tab_bar, std::size
     h += "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
          "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\"><title>策览</title><style>";
     h += kCss;
-    h += "</style></head><body>\n<div class=\"hero\"><h1>策览<small>— 老板自己看关心的账</small></h1>"
-         "<div class=\"hsub\">🔒 ";
-    h += subtitle;
-    h += " · 数据不出本机</div></div>\n";
+    h += "</style></head><body>\n";
+    h += hero(subtitle);
     h += tab_bar;
     return h;
 }
@@ -358,6 +356,15 @@ std::size_t last_body_close(std::string_view h) {
 }
 
 }  // namespace
+
+std::string_view page_css() { return kCss; }
+
+std::string hero(std::string_view subtitle) {
+    std::string h = "<div class=\"hero\"><h1>策览<small>— 老板自己看关心的账</small></h1><div class=\"hsub\">🔒 ";
+    h += subtitle;
+    h += " · 数据不出本机</div></div>\n";
+    return h;
+}
 
 std::string page_tabs(std::string_view subtitle, const std::vector<std::pair<std::string, std::string>>& tabs) {
     std::size_t size = 0;

@@ -37,22 +37,35 @@ int dump(const Args& args) {
     }
     std::string kind = intake::sniff(path);
     SheetList sheets = intake::read_all_sheets(path);
-    Json out = Json::object();
-    out["file"] = path.filename().string();
-    out["kind"] = kind;
-    out["sheets"] = Json::array();
-    for (const Sheet& s : sheets) {
-        Json rows = Json::array();
-        for (const Row& r : s.rows) {
-            Json row = Json::array();
-            for (const Cell& c : r) row.push_back(cell_json(c));
-            rows.push_back(std::move(row));
+    // Written piece by piece: a file of long texts dumps to far more than it holds, and
+    // the whole document at once would hold it several times over.
+    auto put = [](const Json& j) {
+        std::string text = j.dump(-1, ' ', false, Json::error_handler_t::replace);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+    };
+    std::fputs("{\"file\":", stdout);
+    put(path.filename().string());
+    std::fputs(",\"kind\":", stdout);
+    put(kind);
+    std::fputs(",\"sheets\":[", stdout);
+    for (std::size_t k = 0; k < sheets.size(); ++k) {
+        const Sheet& s = sheets[k];
+        std::fputs(k ? ",{\"name\":" : "{\"name\":", stdout);
+        put(s.name);
+        std::fputs(",\"rows\":[", stdout);
+        for (std::size_t i = 0; i < s.rows.size(); ++i) {
+            if (i) std::fputc(',', stdout);
+            std::fputc('[', stdout);
+            std::size_t n = 0;
+            for (const Cell& c : s.rows[i]) {
+                if (n++) std::fputc(',', stdout);
+                put(cell_json(c));
+            }
+            std::fputc(']', stdout);
         }
-        out["sheets"].push_back(Json{{"name", s.name}, {"rows", std::move(rows)}});
+        std::fputs("]}", stdout);
     }
-    std::string text = out.dump(-1, ' ', false, Json::error_handler_t::replace);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
+    std::fputs("]}\n", stdout);
     if (sheets.empty())
         std::fprintf(stderr,
                      "注意：%s 中没有读到任何可见工作表（识别的格式：%s）。文件可能已损坏、加密、"

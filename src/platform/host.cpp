@@ -49,6 +49,13 @@ std::optional<fs::path> HeadlessHost::save_file(const std::string& suggested_nam
     return answer;
 }
 
+void HeadlessHost::run_posted() {
+    // A task may post another: it runs in the next round.
+    auto tasks = std::move(posted);
+    posted.clear();
+    for (auto& t : tasks) t();
+}
+
 void HeadlessHost::destroy_window(std::chrono::milliseconds delay) {
     destroyed = true;
     destroy_delay = delay;

@@ -49,6 +49,10 @@ public:
     virtual void destroy_window(std::chrono::milliseconds delay) = 0;
     // Shows the folder in the file manager; throws when that cannot be started.
     virtual void open_folder(const std::filesystem::path& folder) = 0;
+    // Runs task on the window loop's thread once the loop is idle again: after the bridge
+    // call that posts it has been answered (loading a page from inside a call would void
+    // that call's answer). Called from the loop's thread.
+    virtual void post(std::function<void()> task) = 0;
 };
 
 // What the web view library of this build says about itself, learnt without a window:
@@ -92,6 +96,10 @@ public:
     std::optional<std::filesystem::path> save_file(const std::string& suggested_name) override;
     void destroy_window(std::chrono::milliseconds delay) override;
     void open_folder(const std::filesystem::path& folder) override { folders_shown.push_back(folder); }
+    // Posted tasks wait here until run_posted().
+    std::vector<std::function<void()>> posted;
+    void post(std::function<void()> task) override { posted.push_back(std::move(task)); }
+    void run_posted();
 };
 
 }  // namespace hj::platform

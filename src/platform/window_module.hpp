@@ -15,7 +15,7 @@ namespace hj::platform {
 
 // Bumped whenever WindowModule or the Host interface changes shape: a module of another
 // build is refused rather than called through a table it does not have.
-inline constexpr int WINDOW_MODULE_ABI = 1;
+inline constexpr int WINDOW_MODULE_ABI = 2;
 inline constexpr const char* WINDOW_MODULE_FILE = "hengjian-window.so";
 // Where the installed module sits, relative to the folder of the executable.
 inline constexpr const char* WINDOW_MODULE_INSTALLED = "../lib/hengjian/hengjian-window.so";

@@ -62,6 +62,14 @@ Services real_services() {
     return s;
 }
 
+const std::vector<platform::FileFilter>& data_file_filters() {
+    static const std::vector<platform::FileFilter> filters = {
+        {"Excel 文件 (*.xlsx;*.xls;*.xlsm;*.csv)", {"*.xlsx", "*.xls", "*.xlsm", "*.csv"}},
+        {"所有文件 (*.*)", {"*"}},
+    };
+    return filters;
+}
+
 Api::Api(platform::Host& host, Services services)
     : window_(&host), services_(std::move(services)), case_(services_.load_case(std::nullopt)) {}
 Api::~Api() = default;
@@ -79,8 +87,7 @@ Json Api::clear_data() {
 Json Api::pick_data() {
     std::vector<fs::path> paths;
     try {
-        paths = window_->open_files(true, {{"Excel 文件 (*.xlsx;*.xls;*.xlsm;*.csv)", {"*.xlsx", "*.xls", "*.xlsm", "*.csv"}},
-                                           {"所有文件 (*.*)", {"*"}}});
+        paths = window_->open_files(true, data_file_filters());
         if (paths.empty()) return with_summary(cancelled(), case_summary());
         // Each result is kept as soon as its step is done; a later failure leaves it.
         dataset_ = std::make_unique<Dataset>(services_.ingest(paths, [](const std::string& line) { log(line); }, case_));
@@ -159,14 +166,18 @@ Json Api::export_workpapers() {
     }
 }
 
-Json Api::open_folder(const std::string& path) {
+void show_in_folder(platform::Host& host, const std::string& path) {
     try {
         std::error_code ec;
         fs::path p(path);
-        window_->open_folder(fs::is_directory(p, ec) ? p : p.parent_path());
+        host.open_folder(fs::is_directory(p, ec) ? p : p.parent_path());
     } catch (...) {
         log("open_folder 失败", std::current_exception());
     }
+}
+
+Json Api::open_folder(const std::string& path) {
+    show_in_folder(*window_, path);
     return ok();
 }
 
@@ -209,20 +220,7 @@ const std::vector<std::string>& bridge_operations() {
 Json dispatch(Api& api, const std::string& op, const Json& args) { return dispatch(api, op, args, bridge_table()); }
 
 Json dispatch(Api& api, const std::string& op, const Json& args, const BridgeTable& table) {
-    const Json& a = args.is_array() ? args : Json::array();
-    for (const auto& e : table) {
-        if (e.name != op || op.starts_with('_')) continue;
-        if (const auto* f = std::get_if<NoArgOp>(&e.member)) {
-            if (!a.empty()) throw Error("操作 " + op + " 不接受参数");
-            return (api.**f)();
-        }
-        if (const auto* f = std::get_if<TextArgOp>(&e.member)) {
-            if (a.size() != 1 || !a[0].is_string()) throw Error("操作 " + op + " 需要一个文本参数");
-            return (api.**f)(a[0].get<std::string>());
-        }
-        break;
-    }
-    throw Error("未知的桥接操作：" + op);
+    return dispatch_in(api, op, args, table);
 }
 
 }  // namespace hj::shell

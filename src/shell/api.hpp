@@ -8,11 +8,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "core/dataset.hpp"
+#include "core/error.hpp"
 #include "core/json.hpp"
 #include "platform/host.hpp"
 
@@ -32,6 +34,10 @@ struct Services {
     std::function<void(const Json&, const std::filesystem::path&)> export_workpapers;
 };
 Services real_services();
+
+// The filters of the open dialog for client data: the spreadsheet kinds first (CSV is
+// offered and yields no sheet), then all files, whatever the extension hides.
+const std::vector<platform::FileFilter>& data_file_filters();
 
 class Api {
 public:
@@ -92,5 +98,39 @@ const std::vector<std::string>& bridge_operations();
 // is rejected) for an unknown operation or arguments that do not fit it.
 Json dispatch(Api& api, const std::string& op, const Json& args);
 Json dispatch(Api& api, const std::string& op, const Json& args, const BridgeTable& table);
+
+// The same over any bridge object's table (entries with `name` and a variant `member`
+// of operations without argument, with one text, or with one value of any kind).
+template <class Object, class Table>
+Json dispatch_in(Object& obj, const std::string& op, const Json& args, const Table& table) {
+    const Json& a = args.is_array() ? args : Json::array();
+    for (const auto& e : table) {
+        if (e.name != op || op.starts_with('_')) continue;
+        std::optional<Json> answer = std::visit(
+            [&](const auto& f) -> std::optional<Json> {
+                using F = std::decay_t<decltype(f)>;
+                if constexpr (std::is_same_v<F, Json (Object::*)()>) {
+                    if (!a.empty()) throw Error("操作 " + op + " 不接受参数");
+                    return (obj.*f)();
+                } else if constexpr (std::is_same_v<F, Json (Object::*)(const std::string&)>) {
+                    if (a.size() != 1 || !a[0].is_string()) throw Error("操作 " + op + " 需要一个文本参数");
+                    return (obj.*f)(a[0].template get<std::string>());
+                } else if constexpr (std::is_same_v<F, Json (Object::*)(const Json&)>) {
+                    if (a.size() != 1) throw Error("操作 " + op + " 需要一个参数");
+                    return (obj.*f)(a[0]);
+                } else {
+                    return std::nullopt;
+                }
+            },
+            e.member);
+        if (answer) return *answer;
+        break;
+    }
+    throw Error("未知的桥接操作：" + op);
+}
+
+// Shows a path in the file manager: the folder itself, else the folder holding it. A
+// failure is logged as "open_folder 失败", never answered.
+void show_in_folder(platform::Host& host, const std::string& path);
 
 }  // namespace hj::shell

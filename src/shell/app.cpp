@@ -1,10 +1,13 @@
 #include "shell/app.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/error.hpp"
 #include "shell/api.hpp"
+#include "dashboards/analysis/report_files.hpp"
 #include "shell/crash_log.hpp"
+#include "shell/dash_api.hpp"
 #include "shell/fatal.hpp"
 #include "shell/home_page.hpp"
 #include "shell/run_dir.hpp"
@@ -36,9 +39,45 @@ void record(const std::string& path, const std::string& line) {
     }
 }
 
+// Writes every bridge call and its answer (or rejection) to the log file.
+platform::BridgeHandler logged(platform::BridgeHandler inner, const std::string& bridge_log) {
+    if (bridge_log.empty()) return inner;
+    return [inner = std::move(inner), bridge_log](const std::string& op, const Json& args) {
+        try {
+            Json answer = inner(op, args);
+            record(bridge_log, op + " " + args.dump() + " -> " + answer.dump());
+            return answer;
+        } catch (...) {
+            record(bridge_log, op + " " + args.dump() + " -> rejected: " + failure_message(std::current_exception()));
+            throw;
+        }
+    };
+}
+
+// The start page's URL: the page just written, or the named file of the run directory
+// (only a plain file name, so the start page stays inside it).
+std::string start_url(const std::filesystem::path& written, const std::string& start_page) {
+    if (!start_page.empty() && start_page.find('/') == std::string::npos && start_page != "." && start_page != "..")
+        return file_url(run_dir() / start_page);
+    return file_url(written);
+}
+
+void run_loop(platform::Host& host, const platform::WindowSpec& spec, const platform::BridgeHandler& handler) {
+    try {
+        host.create_window(spec, handler);
+        host.run();
+    } catch (...) {
+        auto e = std::current_exception();
+        log("Host::run 失败", e);
+        fatal(e);
+    }
+}
+
 }  // namespace
 
 std::string window_title() { return std::string(kProduct) + " v" + kVersion; }
+
+std::string dashboard_title() { return std::string("策览 · 经营看板 — ") + window_title(); }
 
 int start(const std::vector<std::string>& args, const HostLoader& load_host) {
     harden_stdio();
@@ -65,6 +104,8 @@ int start(const std::vector<std::string>& args, const HostLoader& load_host) {
     } catch (...) {
         fatal(std::current_exception());
     }
+    if (has_flag(args, "--dashboard"))
+        return run_dashboard(*host, option_value(args, "--bridge-log"), option_value(args, "--start-page"));
     return run_window(*host, option_value(args, "--bridge-log"), option_value(args, "--start-page"));
 }
 
@@ -74,34 +115,37 @@ int run_window(platform::Host& host, const std::string& bridge_log, const std::s
     try {
         // The built-in case failing to load ends the start like a host that cannot load.
         api = std::make_unique<Api>(host);
-        home_url = file_url(write_page("home.html", home_html()));
-        // Only a plain file name: the start page stays inside the run directory.
-        if (!start_page.empty() && start_page.find('/') == std::string::npos && start_page != "." && start_page != "..")
-            home_url = file_url(run_dir() / start_page);
+        home_url = start_url(write_page("home.html", home_html()), start_page);
     } catch (...) {
         fatal(std::current_exception());
     }
     platform::BridgeHandler handler = [&api](const std::string& op, const Json& args) { return dispatch(*api, op, args); };
-    if (!bridge_log.empty()) {
-        handler = [inner = handler, bridge_log](const std::string& op, const Json& args) {
-            try {
-                Json answer = inner(op, args);
-                record(bridge_log, op + " " + args.dump() + " -> " + answer.dump());
-                return answer;
-            } catch (...) {
-                record(bridge_log, op + " " + args.dump() + " -> rejected: " + failure_message(std::current_exception()));
-                throw;
-            }
-        };
-    }
     platform::WindowSpec spec{window_title(), home_url, 1440, 920, 1080, 680, run_dir(), bridge_operations()};
+    run_loop(host, spec, logged(handler, bridge_log));
+    return 0;
+}
+
+int run_dashboard(platform::Host& host, const std::string& bridge_log, const std::string& start_page,
+                  DashServices services) {
+    std::unique_ptr<DashApi> api;
+    std::string home_url;
     try {
-        host.create_window(spec, handler);
-        host.run();
+        home_url = start_url(write_page("dashboard.html", services.start_page()), start_page);
+        api = std::make_unique<DashApi>(host, std::move(services));
     } catch (...) {
-        auto e = std::current_exception();
-        log("Host::run 失败", e);
-        fatal(e);
+        fatal(std::current_exception());
+    }
+    platform::BridgeHandler handler = [&api](const std::string& op, const Json& args) { return dispatch(*api, op, args); };
+    platform::WindowSpec spec{dashboard_title(), home_url, 1440, 920, 1080, 680, run_dir(), dash_bridge_operations()};
+    run_loop(host, spec, logged(handler, bridge_log));
+    if (api->analysis_running()) {
+        // The window is gone while the worker still analyses: waiting for it would keep
+        // an invisible process alive for minutes. A report write under way finishes,
+        // none starts, and the process ends at once.
+        dash::close_report_writes();
+        log("[策览] 窗口在分析途中关闭，分析已中止，没有写出报告");
+        std::fflush(nullptr);
+        std::_Exit(0);
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/host.hpp"
+#include "shell/dash_api.hpp"
 
 namespace hj::shell {
 
@@ -24,9 +25,18 @@ std::string window_title();
 // Two options serve the window tests and change nothing when absent: `--bridge-log PATH`
 // appends every bridge call and its answer to PATH; `--start-page NAME` opens the window
 // on that file of the run directory instead of the home page (which is still written).
+// `--dashboard` opens the dashboard window instead of the audit window.
 int start(const std::vector<std::string>& args, const HostLoader& load_host);
 
 // Steps from the bridge to the end of the window loop, on an already loaded host.
 int run_window(platform::Host& host, const std::string& bridge_log = "", const std::string& start_page = "");
+
+// The dashboard window's title: "策览 · 经营看板 — " and the window title.
+std::string dashboard_title();
+// The dashboard window (`--dashboard`): the same run directory and window rules, its own
+// bridge object and start page (dashboard.html). When the window closes while an analysis
+// still runs, the process ends at once with status 0 and no report is written.
+int run_dashboard(platform::Host& host, const std::string& bridge_log = "", const std::string& start_page = "",
+                  DashServices services = real_dash_services());
 
 }  // namespace hj::shell

@@ -15,8 +15,9 @@ struct WindowOption {
     const char* name;
     bool takes_value;
 };
-constexpr std::array<WindowOption, 4> WINDOW_OPTIONS = {{
+constexpr std::array<WindowOption, 5> WINDOW_OPTIONS = {{
     {"--selftest", false},
+    {"--dashboard", false},
     {"--case", true},
     {"--bridge-log", true},
     {"--start-page", true},
@@ -28,6 +29,7 @@ std::string help_text() {
     return std::string(shell::kProduct) + " " + shell::kVersion +
            "\n用法：\n"
            "  hengjian                                        打开窗口（内审工作台）\n"
+           "  hengjian --dashboard                            打开经营看板窗口（策览）：导入账表、体检、分析、看报告\n"
            "  hengjian --selftest [--case 案卷.json]          不开窗口自检，报告写到运行目录的 selftest.txt\n"
            "  hengjian --render [--case 案卷.json] --out 目录  把两个视图页面和底稿包写到目录\n"
            "  hengjian --run [--case 案卷.json] [--out 目录] 文件...  装载数据、算底稿、做回归，结果以 JSON 输出\n"

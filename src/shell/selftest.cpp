@@ -53,6 +53,9 @@ void run_checks(const SelftestOptions& o, std::vector<std::string>& out) {
 
     auto names = assert_api_surface(o.table);
     out.push_back("✓ JS 桥面: " + std::to_string(names.size()) + " 个方法，无可递归对象  (" + join(names, ", ") + ")");
+    auto dash_names = assert_dash_surface(o.dash_table);
+    out.push_back("✓ 看板 JS 桥面: " + std::to_string(dash_names.size()) + " 个方法，无可递归对象  (" +
+                  join(dash_names, ", ") + ")");
 
     std::string marks = "· 解除 Internet 标记: " + std::to_string(o.scan.cleared) + " 个";
     if (!o.scan.failed.empty()) marks += "，删不掉 " + std::to_string(o.scan.failed.size()) + " 个";
@@ -134,13 +137,18 @@ SelftestOptions selftest_options(const std::vector<std::string>& args) {
     o.layout = workbench::layout();
     o.exe_dir = exe_dir_of_process();
     o.table = bridge_table();
+    o.dash_table = dash_bridge_table();
     o.scan = unblock::startup_scan();
     o.probe = [] { return platform::probe_runtime(); };
     return o;
 }
 
-std::vector<std::string> assert_api_surface(const BridgeTable& table) {
-    std::vector<const BridgeEntry*> sorted;
+namespace {
+
+// The surface rule over any bridge table: the names a page gets, each an operation.
+template <class Table>
+std::vector<std::string> check_surface(const Table& table, const std::string& object) {
+    std::vector<const typename Table::value_type*> sorted;
     for (const auto& e : table)
         if (!e.name.starts_with('_')) sorted.push_back(&e);
     std::sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->name < b->name; });
@@ -153,13 +161,19 @@ std::vector<std::string> assert_api_surface(const BridgeTable& table) {
         // A plain value reaches the page as data and is neither.
     }
     if (!bad.empty()) {
-        std::string msg = "JS 桥对象 Api 带有会被网页视图宿主递归遍历的公开成员，打包后必然卡死：";
+        std::string msg = "JS 桥对象 " + object + " 带有会被网页视图宿主递归遍历的公开成员，打包后必然卡死：";
         for (const auto& b : bad) msg += "\n  " + b;
         msg += "\n请把它们改成下划线开头";
         throw Error(msg);
     }
     return exposed;
 }
+
+}  // namespace
+
+std::vector<std::string> assert_api_surface(const BridgeTable& table) { return check_surface(table, "Api"); }
+
+std::vector<std::string> assert_dash_surface(const DashBridgeTable& table) { return check_surface(table, "DashApi"); }
 
 fs::path fixture_dir(const fs::path& exe_dir, const fs::path& program_dir) {
     std::error_code ec;

@@ -1,5 +1,5 @@
 // The self-test run (`--selftest`): without a window, checks everything the first use of
-// the program needs — the bridge surface, the zone-mark scan, the web view library, the
+// the program needs — both bridge surfaces, the zone-mark scan, the web view library, the
 // case, reading and recognising the sample workbooks, the workpapers, the regression
 // check and both views — and writes the report to selftest.txt in the run directory.
 // The exit status is 0 whatever the verdict; the report's marks carry it.
@@ -13,6 +13,7 @@
 
 #include "platform/host.hpp"
 #include "shell/api.hpp"
+#include "shell/dash_api.hpp"
 #include "shell/unblock.hpp"
 #include "workbench/case.hpp"
 
@@ -24,6 +25,7 @@ struct SelftestOptions {
     workbench::Layout layout;
     std::filesystem::path exe_dir;                    // a "fixture" folder here wins
     BridgeTable table;
+    DashBridgeTable dash_table;
     unblock::ScanResult scan;
     std::function<platform::RuntimeProbe()> probe;
     std::optional<std::filesystem::path> run_dir;     // none: the process's run directory
@@ -40,6 +42,8 @@ SelftestOptions selftest_options(const std::vector<std::string>& args);
 // Checks the bridge table: every name the page would get must be an operation of the
 // Api. Returns those names in ascending order; throws naming each other member.
 std::vector<std::string> assert_api_surface(const BridgeTable& table = bridge_table());
+// The same rule for the dashboard window's bridge table.
+std::vector<std::string> assert_dash_surface(const DashBridgeTable& table = dash_bridge_table());
 
 // The fixture folder: exe_dir/fixture when it is a folder, else program_dir/tests/fixture.
 std::filesystem::path fixture_dir(const std::filesystem::path& exe_dir, const std::filesystem::path& program_dir);

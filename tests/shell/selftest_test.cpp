@@ -30,6 +30,7 @@ protected:
         o.layout = {false, kSource};
         o.exe_dir = dir / "bin";
         o.table = hj::shell::bridge_table();
+        o.dash_table = hj::shell::dash_bridge_table();
         o.run_dir = dir;
         o.echo = false;
         return o;
@@ -59,16 +60,18 @@ TEST_F(SelftestTest, DemoCaseWithFixturesSkipsControlAndRegressionLines) {
     EXPECT_EQ(r[1], "冻结: False  资源目录: (源码态)");
     EXPECT_EQ(r[2], "✓ JS 桥面: 11 个方法，无可递归对象  (case_summary, clear_data, export_html, export_workpapers, "
                     "go_home, open_folder, open_run_dir, open_view, pick_case, pick_data, quit_app)");
-    EXPECT_EQ(r[3], "· 解除 Internet 标记: 0 个");
-    EXPECT_EQ(r[4], "· 网页视图运行库: 此构建未带（无窗口构建），不检查");
-    EXPECT_TRUE(r[5].starts_with("✓ 案卷载入: 演示案卷  底稿 ")) << r[5];
-    EXPECT_TRUE(r[6].starts_with("✓ 判型: ")) << r[6];
-    EXPECT_TRUE(r[6].ends_with("张表，未识别 0 张")) << r[6];
-    EXPECT_TRUE(r[7].starts_with("✓ 自动底稿 ")) << r[7];
-    EXPECT_EQ(r[8], "· 演示案卷：不做控制测试清单与回归比对（用 --case 指定自测案卷才跑全链路）");
-    EXPECT_TRUE(r[9].starts_with("✓ 渲染: 流程 ")) << r[9];
+    EXPECT_EQ(r[3], "✓ 看板 JS 桥面: 10 个方法，无可递归对象  (analysis_progress, dash_state, export_excel, "
+                    "export_html, go_home, open_folder, open_report, pick_files, remove_file, start_analysis)");
+    EXPECT_EQ(r[4], "· 解除 Internet 标记: 0 个");
+    EXPECT_EQ(r[5], "· 网页视图运行库: 此构建未带（无窗口构建），不检查");
+    EXPECT_TRUE(r[6].starts_with("✓ 案卷载入: 演示案卷  底稿 ")) << r[6];
+    EXPECT_TRUE(r[7].starts_with("✓ 判型: ")) << r[7];
+    EXPECT_TRUE(r[7].ends_with("张表，未识别 0 张")) << r[7];
+    EXPECT_TRUE(r[8].starts_with("✓ 自动底稿 ")) << r[8];
+    EXPECT_EQ(r[9], "· 演示案卷：不做控制测试清单与回归比对（用 --case 指定自测案卷才跑全链路）");
+    EXPECT_TRUE(r[10].starts_with("✓ 渲染: 流程 ")) << r[10];
     EXPECT_EQ(r.back(), "自检完成。");
-    EXPECT_EQ(r.size(), 11u);
+    EXPECT_EQ(r.size(), 12u);
     EXPECT_FALSE(any_cross(r));
 }
 
@@ -90,14 +93,15 @@ TEST_F(SelftestTest, MissingCaseFailsRightAfterHostChecks) {
     auto o = options();
     o.case_path = dir / "没有这个案卷.json";
     auto r = hj::shell::selftest_report(o);
-    ASSERT_EQ(r.size(), 7u);
+    ASSERT_EQ(r.size(), 8u);
     EXPECT_TRUE(r[2].starts_with("✓ JS 桥面"));
-    EXPECT_TRUE(r[3].starts_with("· 解除 Internet 标记"));
-    EXPECT_TRUE(r[4].starts_with("· 网页视图运行库"));
-    EXPECT_TRUE(r[5].starts_with("✗ 自检失败: ")) << r[5];
-    EXPECT_NE(r[5].find("没有这个案卷.json"), std::string::npos) << r[5];
+    EXPECT_TRUE(r[3].starts_with("✓ 看板 JS 桥面"));
+    EXPECT_TRUE(r[4].starts_with("· 解除 Internet 标记"));
+    EXPECT_TRUE(r[5].starts_with("· 网页视图运行库"));
+    EXPECT_TRUE(r[6].starts_with("✗ 自检失败: ")) << r[6];
+    EXPECT_NE(r[6].find("没有这个案卷.json"), std::string::npos) << r[6];
     // The trace item ends with the same one-line description (frames come first when captured).
-    EXPECT_TRUE(r[6].ends_with(r[5].substr(std::string("✗ 自检失败: ").size()))) << r[6];
+    EXPECT_TRUE(r[7].ends_with(r[6].substr(std::string("✗ 自检失败: ").size()))) << r[7];
 }
 
 TEST_F(SelftestTest, CaseArgument) {
@@ -180,6 +184,16 @@ TEST_F(SelftestTest, BridgeExposingAnObjectFailsNamingIt) {
     // The real table is exactly what the page-side object is built from.
     EXPECT_EQ(hj::shell::assert_api_surface(), hj::shell::bridge_operations());
     EXPECT_EQ(hj::shell::exposed_names(o.table).size(), 13u);
+
+    // The dashboard bridge is held to the same rule, on its own line.
+    o = options();
+    o.dash_table.push_back({"host", hj::shell::ExposedObject{"hj::platform::Host"}});
+    r = hj::shell::selftest_report(o);
+    ASSERT_EQ(r.size(), 5u);
+    EXPECT_TRUE(r[2].starts_with("✓ JS 桥面"));
+    EXPECT_NE(r[3].find("JS 桥对象 DashApi 带有"), std::string::npos) << r[3];
+    EXPECT_NE(r[3].find("\n  host: hj::platform::Host\n"), std::string::npos) << r[3];
+    EXPECT_EQ(hj::shell::assert_dash_surface(), hj::shell::dash_bridge_operations());
 }
 
 TEST_F(SelftestTest, ZoneMarksAndRuntimeLines) {
@@ -189,17 +203,17 @@ TEST_F(SelftestTest, ZoneMarksAndRuntimeLines) {
     hj::platform::RuntimeProbe p{true, "WebKitGTK 2.1.2", "GTK 3.4.5", false, false};
     o.probe = [&p] { return p; };
     auto r = hj::shell::selftest_report(o);
-    EXPECT_EQ(r[3], "· 解除 Internet 标记: 2 个，删不掉 1 个");
-    EXPECT_EQ(r[4], "✓ 网页视图运行库可加载（WebKitGTK 2.1.2；无显示器，GTK 3.4.5 未初始化）");
+    EXPECT_EQ(r[4], "· 解除 Internet 标记: 2 个，删不掉 1 个");
+    EXPECT_EQ(r[5], "✓ 网页视图运行库可加载（WebKitGTK 2.1.2；无显示器，GTK 3.4.5 未初始化）");
 
     p.display = p.toolkit_ready = true;
-    EXPECT_EQ(hj::shell::selftest_report(o)[4], "✓ 网页视图运行库可加载（WebKitGTK 2.1.2；GTK 3.4.5 已初始化）");
+    EXPECT_EQ(hj::shell::selftest_report(o)[5], "✓ 网页视图运行库可加载（WebKitGTK 2.1.2；GTK 3.4.5 已初始化）");
 
     // A display that the toolkit cannot use: the run stops before any case is loaded.
     p.toolkit_ready = false;
     r = hj::shell::selftest_report(o);
-    ASSERT_EQ(r.size(), 6u);
-    EXPECT_TRUE(r[4].starts_with("✗ 自检失败: ")) << r[4];
+    ASSERT_EQ(r.size(), 7u);
+    EXPECT_TRUE(r[5].starts_with("✗ 自检失败: ")) << r[5];
     EXPECT_FALSE(has_prefix(r, "✓ 案卷载入"));
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <mutex>
 
 #include "core/error.hpp"
 #include "platform/host.hpp"
@@ -27,6 +28,16 @@ bool folder_writable(const fs::path& dir) {
     return ::unlink(probe.c_str()) == 0;
 }
 
+// Report writes pass one at a time; once closed, none passes again.
+struct WriteGate {
+    std::mutex m;
+    bool closed = false;
+};
+WriteGate& write_gate() {
+    static WriteGate g;
+    return g;
+}
+
 }  // namespace
 
 fs::path temp_folder() { return shell::prepare_private_dir(platform::temp_dir(), kTempName, ::getuid()); }
@@ -39,7 +50,14 @@ fs::path out_dir(const fs::path& source) {
 }
 
 void write_atomic(const fs::path& path, std::string_view text) {
+    std::lock_guard lock(write_gate().m);
+    if (write_gate().closed) throw Error("程序正在退出，没有写出 " + path.filename().string());
     shell::write_file_in(path.parent_path(), path.filename().string(), text);
+}
+
+void close_report_writes() {
+    std::lock_guard lock(write_gate().m);
+    write_gate().closed = true;
 }
 
 fs::path summary_path(const fs::path& report) {

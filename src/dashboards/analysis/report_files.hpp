@@ -26,6 +26,11 @@ std::filesystem::path out_dir(const std::filesystem::path& source);
 // sees half a report. Throws with the file's name on failure.
 void write_atomic(const std::filesystem::path& path, std::string_view text);
 
+// Lets a write under way finish, then refuses every later one (it throws). For a process
+// that ends while an analysis still runs on another thread: what is left in the report
+// folder is a whole file or none, never part of one under a temporary name.
+void close_report_writes();
+
 // The summary file of a report: its path with the extension replaced by ".summary.json".
 std::filesystem::path summary_path(const std::filesystem::path& report);
 

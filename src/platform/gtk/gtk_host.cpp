@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -258,6 +259,10 @@ public:
 
     void open_folder(const fs::path& folder) override { show_folder(folder); }
 
+    void post(std::function<void()> task) override {
+        g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, on_posted, new std::function<void()>(std::move(task)), on_posted_done);
+    }
+
 private:
     // One file dialog at a time: the dialog's nested loop keeps serving bridge calls,
     // and a second dialog stacked on the first would answer the wrong call.
@@ -421,6 +426,16 @@ private:
         for (auto* item : drop) webkit_context_menu_remove(menu, item);
         return webkit_context_menu_get_n_items(menu) == 0;
     }
+
+    static gboolean on_posted(gpointer data) {
+        try {
+            (*static_cast<std::function<void()>*>(data))();
+        } catch (...) {
+            // A posted task answers nobody; it reports its own failures.
+        }
+        return G_SOURCE_REMOVE;
+    }
+    static void on_posted_done(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
     static gboolean on_destroy_timer(gpointer data) {
         auto* self = static_cast<GtkHost*>(data);

@@ -1,6 +1,6 @@
 // The dashboard pages in a real browser engine with a stand-in for the page-side bridge:
 // tabs, sorting, the action bars and the late bridge, the exported copy of the page and
-// the tables export.
+// the tables export, down to the workbook read back by openpyxl.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -27,6 +27,13 @@ const bridge = ({ excel = false } = {}) => `window.__calls=[];window.hjBridge={
 const BRIDGE = bridge();
 const sleep = (ms) => `new Promise(r=>setTimeout(r,${ms}))`;
 const shown = (id) => `(()=>{const e=document.getElementById('${id}');return !!e&&getComputedStyle(e).display!=='none';})()`;
+
+const READ_BACK = `
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+print(json.dumps([{"name": ws.title, "freeze": ws.freeze_panes,
+  "rows": [[c.value for c in row] for row in ws.iter_rows()]} for ws in wb.worksheets], ensure_ascii=False))
+`;
 
 before(async () => {
   execFileSync(process.env.HJ_RENDER_UI, [dir]);
@@ -205,6 +212,40 @@ test('tables export: names, headers and rows, and the alerts', async () => {
   await empty.eval(`_exportXlsx()`);
   assert.deepEqual(await empty.eval(`__alerts`), ['这个页面没有可导出的表格']);
   await empty.close();
+});
+
+test('the tables of a report page read back from the workbook by an independent reader', async () => {
+  const page = await browser.newPage({ preload: bridge({ excel: true }) });
+  await page.goto(url('tabs.html'));
+  await page.eval(`_exportXlsx()`);
+  await page.eval(sleep(30));
+  const list = await page.eval(`__calls[0][1]`);
+  await page.close();
+  assert.ok(list && list.length >= 2, 'the page offers its tables');
+
+  writeFileSync(join(dir, 'list.json'), JSON.stringify(list));
+  const book = join(dir, '策览_样例.xlsx');
+  const sheets = execFileSync(process.env.HJ_TABLES_TO_XLSX, [join(dir, 'list.json'), book]).toString().trim();
+  assert.equal(sheets, String(list.length));
+  writeFileSync(join(dir, 'readback.py'), READ_BACK);
+  const got = JSON.parse(execFileSync('/usr/bin/python3', [join(dir, 'readback.py'), book]).toString());
+
+  // Repeated names are numbered; a table without a title keeps its number.
+  assert.deepEqual(got.map((s) => s.name), ['客户-客户明细', '客户-本月目标', '客户-本月目标(2)', '表4']);
+  got.forEach((s, i) => {
+    assert.equal(s.freeze, 'A2');
+    assert.deepEqual(s.rows[0], list[i].headers);
+    assert.equal(s.rows.length, list[i].rows.length + 1);
+  });
+  // Every cell is the page's text, or the number that text shows.
+  got.forEach((s, i) => list[i].rows.forEach((row, r) => row.forEach((text, c) => {
+    const cell = s.rows[r + 1][c];
+    if (typeof cell === 'number') assert.equal(cell, Number(text.replace(/,/g, '')), `${s.name} ${r} ${c}`);
+    else assert.equal(cell ?? '', text, `${s.name} ${r} ${c}`);
+  })));
+  const first = got[0].rows;
+  assert.deepEqual(first[2], ['上海申华机电有限公司', 1204.3, '31.5%', '2024-06-12', '回款慢']);
+  assert.deepEqual(got[3].rows.slice(1), [['阀体', 1200], ['法兰', 80]]);
 });
 
 test('the floating home bar on a page built elsewhere', async () => {

@@ -38,20 +38,18 @@ std::string limit_reason(Limit which, std::string_view sheet, const ReadLimits& 
     return where + what + "，已停止读取此文件";
 }
 
-bool Budget::cells(std::size_t n, std::string_view sheet) {
+bool Budget::spend(std::size_t& spent, std::size_t n, std::size_t limit, Limit which, std::string_view sheet) {
     if (refused()) return false;
-    cells_ += n;
-    if (cells_ <= limits_.max_cells) return true;
-    refuse(Limit::cells, sheet);
+    spent += n;
+    if (spent <= limit) return true;
+    refuse(which, sheet);
     return false;
 }
 
+bool Budget::cells(std::size_t n, std::string_view sheet) { return spend(cells_, n, limits_.max_cells, Limit::cells, sheet); }
+
 bool Budget::text(std::size_t n, std::string_view sheet) {
-    if (refused()) return false;
-    text_ += n;
-    if (text_ <= limits_.max_text_bytes) return true;
-    refuse(Limit::text, sheet);
-    return false;
+    return spend(text_, n, limits_.max_text_bytes, Limit::text, sheet);
 }
 
 void Budget::refuse(Limit which, std::string_view sheet) {

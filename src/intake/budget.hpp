@@ -62,6 +62,8 @@ public:
 
 private:
     ReadLimits limits_;
+    // Adds n to one counter; past its limit the file is refused with that limit's reason.
+    bool spend(std::size_t& spent, std::size_t n, std::size_t limit, Limit which, std::string_view sheet);
     std::size_t cells_ = 0;
     std::size_t text_ = 0;
     std::optional<std::string> reason_;

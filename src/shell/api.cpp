@@ -41,8 +41,8 @@ Json with_summary(Json answer, const Json& summary) {
     return answer;
 }
 
-Json ok() { return Json{{"ok", true}}; }
-Json cancelled() { return Json{{"cancel", true}}; }
+Json ok() { return ok_answer(); }
+Json cancelled() { return cancel_answer(); }
 Json failed(const std::exception_ptr& e) { return Json{{"ok", false}, {"msg", failure_message(e)}}; }
 
 }  // namespace
@@ -140,10 +140,7 @@ Json Api::go_home() {
 
 Json Api::export_html(const std::string& html) {
     try {
-        auto path = window_->save_file("内审报告.html");
-        if (!path) return cancelled();
-        write_text(*path, html);
-        return Json{{"ok", true}, {"path", path->string()}};
+        return save_page_as(*window_, "内审报告.html", html);
     } catch (...) {
         auto e = std::current_exception();
         log("export_html 失败", e);
@@ -164,6 +161,13 @@ Json Api::export_workpapers() {
         log("export_workpapers 失败", e);
         return failed(e);
     }
+}
+
+Json save_page_as(platform::Host& host, const std::string& suggested, const std::string& html) {
+    auto path = host.save_file(suggested);
+    if (!path) return cancel_answer();
+    write_text(*path, html);
+    return Json{{"ok", true}, {"path", path->string()}};
 }
 
 void show_in_folder(platform::Host& host, const std::string& path) {

@@ -133,4 +133,11 @@ Json dispatch_in(Object& obj, const std::string& op, const Json& args, const Tab
 // failure is logged as "open_folder 失败", never answered.
 void show_in_folder(platform::Host& host, const std::string& path);
 
+// The plain answers both bridges give.
+inline Json ok_answer() { return Json{{"ok", true}}; }
+inline Json cancel_answer() { return Json{{"cancel", true}}; }
+// Asks where to save a page (proposing `suggested`) and writes it there: {"ok", "path"},
+// or the cancel answer. Throws when the page cannot be written.
+Json save_page_as(platform::Host& host, const std::string& suggested, const std::string& html);
+
 }  // namespace hj::shell

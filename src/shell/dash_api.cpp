@@ -1,15 +1,14 @@
 #include "shell/dash_api.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <system_error>
 
 #include "core/error.hpp"
 #include "dashboards/front/excel_export.hpp"
 #include "dashboards/front/recent.hpp"
 #include "dashboards/front/start_page.hpp"
+#include "intake/file_bytes.hpp"
 #include "shell/crash_log.hpp"
 #include "shell/run_dir.hpp"
 
@@ -24,8 +23,8 @@ namespace {
 constexpr const char* kStartPage = "dashboard.html";
 constexpr const char* kReportPage = "report.html";
 
-Json ok() { return Json{{"ok", true}}; }
-Json cancelled() { return Json{{"cancel", true}}; }
+Json ok() { return ok_answer(); }
+Json cancelled() { return cancel_answer(); }
 Json message(const std::string& text) { return Json{{"msg", text}}; }
 // Inside a catch block: logs the operation's failure with its trace and answers its message.
 Json failure(const std::string& op) {
@@ -35,12 +34,9 @@ Json failure(const std::string& op) {
 }
 
 std::string read_whole(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) throw Error("无法读取报告：" + p.string());
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (!in && !in.eof()) throw Error("无法读取报告：" + p.string());
-    return ss.str();
+    auto bytes = intake::read_file(p);
+    if (!bytes) throw Error("无法读取报告：" + p.string());
+    return std::move(*bytes);
 }
 
 }  // namespace
@@ -273,10 +269,7 @@ Json DashApi::go_home() {
 
 Json DashApi::export_html(const std::string& html) {
     try {
-        auto path = window_->save_file(report_ ? report_->filename().string() : "策览报告.html");
-        if (!path) return cancelled();
-        write_text(*path, html);
-        return Json{{"ok", true}, {"path", path->string()}};
+        return save_page_as(*window_, report_ ? report_->filename().string() : "策览报告.html", html);
     } catch (...) {
         return failure("export_html");
     }

@@ -342,19 +342,19 @@ ExcelResult write_tables_xlsx(const Json& list, const fs::path& path) {
         result.error = "无法写入：" + path.string() + "（" + std::strerror(sys) + "）";
         return result;
     }
+    auto fail = [&](const std::string& why) {
+        std::error_code ignored;
+        fs::remove(tmp, ignored);
+        result.error = "无法写入：" + path.string() + "（" + why + "）";
+        return result;
+    };
     try {
         write_workbook(tables, names, tmp);
         fs::rename(tmp, path);
     } catch (const fs::filesystem_error& e) {
-        std::error_code ignored;
-        fs::remove(tmp, ignored);
-        result.error = "无法写入：" + path.string() + "（" + e.code().message() + "）";
-        return result;
+        return fail(e.code().message());
     } catch (const std::exception& e) {
-        std::error_code ignored;
-        fs::remove(tmp, ignored);
-        result.error = "无法写入：" + path.string() + "（" + e.what() + "）";
-        return result;
+        return fail(e.what());
     }
     result.sheets = static_cast<int>(tables.size());
     return result;

@@ -16,9 +16,8 @@ const Cell* Record::own(std::string_view field) const {
 const Cell& Record::get(std::string_view field) const {
     if (!own_.empty())
         if (const Cell* c = own(field)) return *c;
-    for (std::size_t k = 0, n = shared_size(); k < n; ++k)
-        if (layout_->names[k] == field) return cell_at(*row_, layout_->cols[k]);
-    return kNull;
+    const std::size_t k = layout_index(field);
+    return k < shared_size() ? cell_at(*row_, layout_->cols[k]) : kNull;
 }
 
 bool Record::has(std::string_view field) const { return own(field) || in_layout(field); }
@@ -32,11 +31,14 @@ void Record::set(std::string field, Cell value) {
     own_.emplace_back(std::move(field), std::move(value));
 }
 
-bool Record::in_layout(std::string_view field) const {
-    for (std::size_t k = 0, n = shared_size(); k < n; ++k)
-        if (layout_->names[k] == field) return true;
-    return false;
+std::size_t Record::layout_index(std::string_view field) const {
+    std::size_t k = 0;
+    for (const std::size_t n = shared_size(); k < n; ++k)
+        if (layout_->names[k] == field) break;
+    return k;
 }
+
+bool Record::in_layout(std::string_view field) const { return layout_index(field) < shared_size(); }
 
 std::size_t Record::size() const {
     std::size_t n = shared_size();

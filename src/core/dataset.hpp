@@ -48,6 +48,8 @@ public:
 
 private:
     const Cell* own(std::string_view field) const;
+    // The field's position in the layout; shared_size() when it has none.
+    std::size_t layout_index(std::string_view field) const;
     bool in_layout(std::string_view field) const;
     std::size_t shared_size() const { return layout_ ? layout_->names.size() : 0; }
 

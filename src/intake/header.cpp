@@ -39,7 +39,7 @@ std::string strip_english_notes(std::string_view s) {
                 first = text::next_cp(s, k);
                 if (!text::is_space(first)) break;
             }
-            if (!text::is_space(first) && is_ascii_letter(first)) {
+            if (is_ascii_letter(first)) {
                 while (k < s.size())
                     if (is_close_bracket(text::next_cp(s, k))) break;
                 i = k;

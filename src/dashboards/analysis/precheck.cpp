@@ -86,11 +86,11 @@ bool has_any(const std::string& text, const std::array<std::string_view, N>& wor
 // looks at no more than a sheet's head (recognition, the purchase test and the sample
 // text) and its size, and the user waits on it before anything else. It leaves the sheet
 // cache alone, so the analysis that follows reads the files as they are then.
-std::shared_ptr<const SheetList> read_heads(const fs::path& path) {
+SheetList read_heads(const fs::path& path) {
     static_assert(kDetectRows >= 12, "the purchase test and the sample text look at the first 12 and 8 rows");
     intake::ReadLimits limits;
     limits.keep_rows = kDetectRows;
-    return std::make_shared<const SheetList>(intake::read_workbook(reader_key(path), limits).sheets);
+    return intake::read_workbook(reader_key(path), limits).sheets;
 }
 
 void set_verdict(PrecheckItem& item, const char* verdict, std::string note) {
@@ -121,9 +121,9 @@ PrecheckItem check_one(const fs::path& path) {
     }
     describe_format(path, item);
 
-    auto sheets = read_heads(path);
-    item.sheets = static_cast<int>(sheets->size());
-    for (const Sheet& s : *sheets) item.rows += static_cast<long long>(s.rows.size());
+    const SheetList sheets = read_heads(path);
+    item.sheets = static_cast<int>(sheets.size());
+    for (const Sheet& s : sheets) item.rows += static_cast<long long>(s.rows.size());
     if (item.rows == 0) {
         // The reader never fails, so a damaged file would look empty; tell them apart.
         if (size > 0)
@@ -143,7 +143,7 @@ PrecheckItem check_one(const fs::path& path) {
 
     const std::string base = path.filename().string();
     bool purchase_seen = false;
-    for (const Sheet& s : *sheets) {
+    for (const Sheet& s : sheets) {
         if (s.rows.empty()) continue;
         std::string kind;
         if (is_named_purchase_sheet(s.name, s.rows)) {
@@ -165,7 +165,7 @@ PrecheckItem check_one(const fs::path& path) {
         item.verdict = "ok";
         return item;
     }
-    std::string text = sample_text(item, *sheets);
+    std::string text = sample_text(item, sheets);
     if (has_any(text, FIN_HINTS) && !has_any(text, NON_FIN_HINTS)) {
         set_verdict(item, "unsupported", "看着是财务资料，但不属于目前支持的 9 类报表");
         detail::log_unsupported(item.fmt, item.sheets, item.rows, text);

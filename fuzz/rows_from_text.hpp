@@ -19,7 +19,7 @@ inline Cell make_cell(std::string_view s) {
         case '!': return Cell{rest.size() % 2 == 0};
         case '^': {
             int n = static_cast<int>(rest.size());
-            return Cell{DateTime{{2000 + n, 1 + n % 12, 1 + n % 28}, {n % 24, 0, 0, 0}}};
+            return Cell{DateTime{{2000 + n, 1 + n % 12, 1 + n % 28}, {static_cast<std::int16_t>(n % 24), 0, 0, 0}}};
         }
         default: return Cell{std::string(s)};
     }

@@ -64,22 +64,33 @@ char32_t next_cp(std::string_view s, std::size_t& i) {
     return cp;
 }
 
-void append_utf8(std::string& out, char32_t cp) {
+std::size_t encode_utf8(char32_t cp, char* out) {
+    auto b = [](char32_t v) { return static_cast<char>(v); };
     if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+        out[0] = b(cp);
+        return 1;
     }
+    if (cp < 0x800) {
+        out[0] = b(0xC0 | (cp >> 6));
+        out[1] = b(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        out[0] = b(0xE0 | (cp >> 12));
+        out[1] = b(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = b(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = b(0xF0 | (cp >> 18));
+    out[1] = b(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = b(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = b(0x80 | (cp & 0x3F));
+    return 4;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+    char buf[4];
+    out.append(buf, encode_utf8(cp, buf));
 }
 
 std::u32string to_u32(std::string_view s) {

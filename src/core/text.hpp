@@ -14,6 +14,8 @@ namespace hj::text {
 // U+FFFD and advance by one byte, so a loop over bad input always ends.
 char32_t next_cp(std::string_view s, std::size_t& i);
 void append_utf8(std::string& out, char32_t cp);
+// Writes the UTF-8 form of cp (at most 4 bytes) to out and returns how many it wrote.
+std::size_t encode_utf8(char32_t cp, char* out);
 std::u32string to_u32(std::string_view s);
 std::string from_u32(std::u32string_view s);
 // True when s is well-formed UTF-8.

@@ -23,11 +23,13 @@ struct Date {
     friend auto operator<=>(const Date&, const Date&) = default;
 };
 
+// Narrow fields keep a date-time within the size of a text handle, so a cell costs 32
+// bytes instead of 40: a large sheet holds millions of them.
 struct TimeOfDay {
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-    int microsecond = 0;
+    std::int16_t hour = 0;
+    std::int16_t minute = 0;
+    std::int16_t second = 0;
+    std::int32_t microsecond = 0;
     friend bool operator==(const TimeOfDay&, const TimeOfDay&) = default;
     friend auto operator<=>(const TimeOfDay&, const TimeOfDay&) = default;
 };
@@ -89,6 +91,7 @@ private:
 // date or time of day. The alternative's index is the kind; keep this order stable,
 // `cell_kind` names it. Read text through `text_of` / `cell_text`, not the alternative.
 using Cell = std::variant<std::monostate, Text, std::int64_t, double, bool, DateTime, Date, TimeOfDay>;
+static_assert(sizeof(DateTime) <= sizeof(Text), "a date-time must not widen every cell");
 
 // One row of a sheet, rectangular for its readers: `size()` positions, each a cell, but
 // nulls that a file only implies (a far column, an index jump, a merge across) are not

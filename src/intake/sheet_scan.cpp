@@ -79,14 +79,15 @@ struct AttrPlain {
 };
 constexpr AttrPlain kAttrPlain;
 
-// A reference at s[i] == '&'; appends its character to out. The length consumed, 0 when
-// it is not one of the five predefined entities or a character reference to a legal character.
-std::size_t reference(std::string_view s, std::size_t i, std::string& out) {
+// A reference at s[i] == '&': writes its character's UTF-8 bytes (at most 4) to out and
+// their count to `wrote`. The length consumed, 0 when it is not one of the five
+// predefined entities or a character reference to a legal character.
+std::size_t reference(std::string_view s, std::size_t i, char* out, std::size_t& wrote) {
     auto semi = s.find(';', i + 1);
     if (semi == std::string_view::npos || semi - i > 12) return 0;
     std::string_view body = s.substr(i + 1, semi - i - 1);
+    char32_t cp = 0;
     if (body.size() >= 2 && body[0] == '#') {
-        char32_t cp = 0;
         bool hex = body[1] == 'x';
         std::string_view digits = body.substr(hex ? 2 : 1);
         if (digits.empty()) return 0;
@@ -100,20 +101,20 @@ std::size_t reference(std::string_view s, std::size_t i, std::string& out) {
             if (cp > 0x10FFFF) return 0;
         }
         if (!xml_char(cp)) return 0;
-        text::append_utf8(out, cp);
     } else if (body == "lt") {
-        out += '<';
+        cp = '<';
     } else if (body == "gt") {
-        out += '>';
+        cp = '>';
     } else if (body == "amp") {
-        out += '&';
+        cp = '&';
     } else if (body == "apos") {
-        out += '\'';
+        cp = '\'';
     } else if (body == "quot") {
-        out += '"';
+        cp = '"';
     } else {
         return 0;
     }
+    wrote = text::encode_utf8(cp, out);
     return semi - i + 1;
 }
 
@@ -276,8 +277,15 @@ std::size_t Scanner::start_tag(std::string_view buf, std::size_t i) {
     if (j == n) return npos;
     if (root_seen_ && stack_at_.empty()) return refuse();  // a second root element
     if (stack_at_.size() >= kMaxDepth) return refuse();
-    scratch_.assign(buf.data() + i + 1, j - i - 1);
-    scratch_ += '\0';
+    // The tag's names and values, each with its null, never take more bytes than the tag
+    // spans in the document (a reference or a line end only shrinks), so room for what is
+    // left of the buffer lets the loop below write without a check.
+    if (scratch_.size() < n - i + 1) scratch_.resize(n - i + 1);
+    char* const base = scratch_.data();
+    const std::size_t name_len = j - i - 1;
+    std::memcpy(base, buf.data() + i + 1, name_len);
+    base[name_len] = '\0';
+    char* out = base + name_len + 1;
     offsets_.clear();
     bool empty = false;
     while (true) {
@@ -312,21 +320,21 @@ std::size_t Scanner::start_tag(std::string_view buf, std::size_t i) {
         if (close == n) return npos;
         for (std::size_t a = 0; a < offsets_.size(); a += 2) {
             std::size_t len = offsets_[a + 1] - offsets_[a] - 1;
-            if (an == std::string_view(scratch_.data() + offsets_[a], len)) return refuse();  // duplicate
+            if (same_name(an, std::string_view(base + offsets_[a], len))) return refuse();  // duplicate
         }
-        offsets_.push_back(scratch_.size());
-        scratch_.append(an);
-        scratch_ += '\0';
-        offsets_.push_back(scratch_.size());
-        if (!attr_value(buf.substr(j + 1, close - j - 1))) return refuse();
-        scratch_ += '\0';
+        offsets_.push_back(static_cast<std::size_t>(out - base));
+        for (char ch : an) *out++ = ch;
+        *out++ = '\0';
+        offsets_.push_back(static_cast<std::size_t>(out - base));
+        out = attr_value(buf.substr(j + 1, close - j - 1), out);
+        if (!out) return refuse();
+        *out++ = '\0';
         j = close + 1;
     }
-    // Pointers only once the scratch buffer has stopped growing.
     pairs_.clear();
-    for (std::size_t off : offsets_) pairs_.push_back(scratch_.data() + off);
+    for (std::size_t off : offsets_) pairs_.push_back(base + off);
     pairs_.push_back(nullptr);
-    std::string_view name(scratch_.data());
+    std::string_view name(base, name_len);
     root_seen_ = true;
     sink_.start(name, Attrs{pairs_.data()});
     if (empty) {
@@ -421,8 +429,11 @@ bool Scanner::text(std::string_view t) {
             decoded_ += c;
             ++i;
         } else if (c == '&') {
-            std::size_t len = reference(t, i, decoded_);
+            char bytes[4];
+            std::size_t wrote = 0;
+            std::size_t len = reference(t, i, bytes, wrote);
             if (len == 0) return refuse(), false;
+            decoded_.append(bytes, wrote);
             i += len;
         } else if (c == '\r') {
             decoded_ += '\n';
@@ -466,39 +477,40 @@ bool Scanner::cdata(std::string_view t) {
     return true;
 }
 
-// An attribute value appended to the scratch buffer, normalised as the full parser does:
-// a literal tab, line end or CR LF becomes one space; references are resolved.
-bool Scanner::attr_value(std::string_view v) {
+// An attribute value written at `out`, normalised as the full parser does: a literal
+// tab, line end or CR LF becomes one space; references are resolved. Where it ends, or
+// null when the value is not well-formed. Never writes more bytes than `v` has.
+char* Scanner::attr_value(std::string_view v, char* out) {
     for (std::size_t i = 0; i < v.size();) {
-        std::size_t plain = i;
-        while (plain < v.size() && kAttrPlain.t[static_cast<unsigned char>(v[plain])]) ++plain;
-        if (plain != i) {
-            scratch_.append(v.data() + i, plain - i);
-            i = plain;
+        // Values in a sheet are mostly a few plain bytes: copied one by one.
+        if (kAttrPlain.t[static_cast<unsigned char>(v[i])]) {
+            *out++ = v[i++];
             continue;
         }
         char c = v[i];
         auto u = static_cast<unsigned char>(c);
         if (c == '\t' || c == '\n') {
-            scratch_ += ' ';
+            *out++ = ' ';
             ++i;
         } else if (c == '&') {
-            std::size_t len = reference(v, i, scratch_);
-            if (len == 0) return false;
+            std::size_t wrote = 0;
+            std::size_t len = reference(v, i, out, wrote);
+            if (len == 0) return nullptr;
+            out += wrote;
             i += len;
         } else if (c == '\r') {
-            scratch_ += ' ';
+            *out++ = ' ';
             i += (i + 1 < v.size() && v[i + 1] == '\n') ? 2 : 1;
         } else if (u >= 0x80) {
             std::size_t len = utf8_len(v, i);
-            if (len == 0) return false;
-            scratch_.append(v.data() + i, len);
+            if (len == 0) return nullptr;
+            for (std::size_t k = 0; k < len; ++k) *out++ = v[i + k];
             i += len;
         } else {
-            return false;  // '<' or a control character
+            return nullptr;  // '<' or a control character
         }
     }
-    return true;
+    return out;
 }
 
 }  // namespace hj::intake::xml

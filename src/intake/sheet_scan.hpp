@@ -34,7 +34,7 @@ private:
     std::size_t pi(std::string_view buf, std::size_t i);
     bool text(std::string_view t);
     bool cdata(std::string_view t);
-    bool attr_value(std::string_view v);
+    char* attr_value(std::string_view v, char* out);
     std::size_t refuse();
     bool stopped() {
         if (done_ && *done_) stopped_ = true;
@@ -48,7 +48,7 @@ private:
     bool refused_ = false;
     bool stopped_ = false;
     std::string pending_;
-    std::string scratch_;  // the current tag's names and values, each ending in a null
+    std::string scratch_;  // the current tag's names and values, each ending in a null (only grows)
     std::vector<std::size_t> offsets_;
     std::vector<const char*> pairs_;
     std::string decoded_;

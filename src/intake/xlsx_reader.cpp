@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -50,6 +51,21 @@ void record_declared(const std::string& key, std::int64_t size) {
 
 template <class Int>
 bool parse_int(std::string_view s, Int& out) {
+    // Most are a few plain digits (string indexes, styles, row numbers, whole amounts),
+    // summed here for less than from_chars costs; the rest go through it.
+    if (!s.empty() && s.size() <= 9) {
+        std::uint32_t v = 0;
+        bool digits = true;
+        for (char c : s) {
+            auto d = static_cast<unsigned>(c) - '0';
+            digits = digits && d <= 9;
+            v = v * 10 + d;
+        }
+        if (digits && v <= static_cast<std::uint64_t>(std::numeric_limits<Int>::max())) {
+            out = static_cast<Int>(v);
+            return true;
+        }
+    }
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size() && !s.empty();
 }
@@ -319,22 +335,39 @@ std::string_view short_view(const char* p) {
     return {p, n};
 }
 
+// A tag name against a known one of the same length, byte by byte: the comparisons of
+// string views call memcmp, and these run for every tag of the sheet.
+template <std::size_t N>
+bool is_name(std::string_view got, const char (&want)[N]) {
+    if (got.size() != N - 1) return false;
+    for (std::size_t i = 0; i + 1 < N; ++i)
+        if (got[i] != want[i]) return false;
+    return true;
+}
+
 CellType cell_type(const char* t) {
     if (!t) return CellType::number;
     std::string_view s = short_view(t);
-    if (s == "n") return CellType::number;
-    if (s == "s") return CellType::shared;
-    if (s == "inlineStr") return CellType::inline_str;
-    if (s == "str") return CellType::str;
-    if (s == "b") return CellType::boolean;
-    if (s == "e") return CellType::error;
-    if (s == "d") return CellType::date;
+    if (s.size() == 1) {
+        switch (s[0]) {
+            case 'n': return CellType::number;
+            case 's': return CellType::shared;
+            case 'b': return CellType::boolean;
+            case 'e': return CellType::error;
+            case 'd': return CellType::date;
+            default: return CellType::other;
+        }
+    }
+    if (is_name(s, "inlineStr")) return CellType::inline_str;
+    if (is_name(s, "str")) return CellType::str;
     return CellType::other;
 }
 
 Cell number_cell(std::string_view s) {
     // Whole numbers are those written without a decimal point or an exponent.
-    bool whole = s.find_first_of(".eE") == std::string_view::npos;
+    // A plain loop: find_first_of calls memchr once per byte, for every number of the sheet.
+    bool whole = true;
+    for (char c : s) whole = whole && c != '.' && c != 'e' && c != 'E';
     std::string_view body = s;
     if (!body.empty() && body[0] == '+') body.remove_prefix(1);
     if (whole) {
@@ -377,11 +410,11 @@ public:
                 }
                 break;
             case 2:
-                if (ln == "is" && in_cell_) have_is_ = in_is_ = true;
+                if (is_name(ln, "is") && in_cell_) have_is_ = in_is_ = true;
                 break;
             case 3:
-                if (ln == "row") start_row(a);
-                else if (ln == "rPh") ++rph_depth_;
+                if (is_name(ln, "row")) start_row(a);
+                else if (is_name(ln, "rPh")) ++rph_depth_;
                 break;
             case 9:
                 if (ln == "dimension") start_dimension(a);
@@ -401,14 +434,14 @@ public:
                 else if (ln[0] == 't') in_t_ = false;
                 break;
             case 2:
-                if (ln == "is") in_is_ = false;
+                if (is_name(ln, "is")) in_is_ = false;
                 break;
             case 3:
-                if (ln == "row") end_row();
-                else if (ln == "rPh" && rph_depth_ > 0) --rph_depth_;
+                if (is_name(ln, "row")) end_row();
+                else if (is_name(ln, "rPh") && rph_depth_ > 0) --rph_depth_;
                 break;
             case 9:
-                if (ln == "sheetData") done = true;
+                if (is_name(ln, "sheetData")) done = true;
                 break;
             default:
                 break;
@@ -771,10 +804,10 @@ std::optional<Cell> serial_date(double serial, bool date1904) {
     auto ms = static_cast<std::int64_t>(std::nearbyint((serial - day) * 86400000.0));
     auto ms_time = [](std::int64_t t) {
         TimeOfDay tod;
-        tod.hour = static_cast<int>(t / 3600000);
-        tod.minute = static_cast<int>(t / 60000 % 60);
-        tod.second = static_cast<int>(t / 1000 % 60);
-        tod.microsecond = static_cast<int>(t % 1000 * 1000);
+        tod.hour = static_cast<std::int16_t>(t / 3600000);
+        tod.minute = static_cast<std::int16_t>(t / 60000 % 60);
+        tod.second = static_cast<std::int16_t>(t / 1000 % 60);
+        tod.microsecond = static_cast<std::int32_t>(t % 1000 * 1000);
         return tod;
     };
     if (serial < 1 && ms < 86400000) return Cell{ms_time(ms)};
@@ -790,7 +823,7 @@ std::optional<Cell> serial_date(double serial, bool date1904) {
 }
 
 std::optional<Cell> iso_date(std::string_view s) {
-    auto num = [&](std::size_t pos, std::size_t len, int& out) {
+    auto num = [&](std::size_t pos, std::size_t len, auto& out) {
         return pos + len <= s.size() && parse_int(s.substr(pos, len), out);
     };
     std::optional<Date> date;

@@ -42,13 +42,6 @@ void on_entity_decl(void* ud, const XML_Char*, int, const XML_Char*, int, const 
 
 }  // namespace
 
-std::string_view local_name(std::string_view name) {
-    // Hot: called for every tag and attribute of a sheet, so a plain loop.
-    for (std::size_t i = name.size(); i-- > 0;)
-        if (name[i] == ':' || name[i] == kNsSep) return name.substr(i + 1);
-    return name;
-}
-
 std::string_view namespace_of(std::string_view name) {
     auto pos = name.find(kNsSep);
     return pos == std::string_view::npos ? std::string_view() : name.substr(0, pos);

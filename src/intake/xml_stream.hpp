@@ -4,6 +4,7 @@
 // This is the only module that talks to the XML library.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
 
@@ -13,7 +14,12 @@ namespace hj::intake::xml {
 inline constexpr char kNsSep = '\x01';
 
 // The part of a (possibly prefixed or namespaced) name after its prefix or namespace.
-std::string_view local_name(std::string_view name);
+// Inline: it runs for every tag and attribute of a sheet.
+inline std::string_view local_name(std::string_view name) {
+    for (std::size_t i = name.size(); i-- > 0;)
+        if (name[i] == ':' || name[i] == kNsSep) return name.substr(i + 1);
+    return name;
+}
 // The namespace URI of a name delivered with namespace processing, empty when none.
 std::string_view namespace_of(std::string_view name);
 

@@ -17,7 +17,9 @@ inline Cell T(std::string s) { return Cell{std::move(s)}; }
 inline Cell I(std::int64_t v) { return Cell{v}; }
 inline Cell F(double v) { return Cell{v}; }
 inline Cell B(bool v) { return Cell{v}; }
-inline Cell DT(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) { return Cell{DateTime{{y, m, d}, {hh, mm, ss, 0}}}; }
+inline Cell DT(int y, int m, int d, std::int16_t hh = 0, std::int16_t mm = 0, std::int16_t ss = 0) {
+    return Cell{DateTime{{y, m, d}, {hh, mm, ss, 0}}};
+}
 inline const Cell N{};
 
 // Runs `check` over rows 0..n-1; it returns an empty text for a match, else what differs.

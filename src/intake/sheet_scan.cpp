@@ -83,8 +83,11 @@ constexpr AttrPlain kAttrPlain;
 // their count to `wrote`. The length consumed, 0 when it is not one of the five
 // predefined entities or a character reference to a legal character.
 std::size_t reference(std::string_view s, std::size_t i, char* out, std::size_t& wrote) {
-    auto semi = s.find(';', i + 1);
-    if (semi == std::string_view::npos || semi - i > 12) return 0;
+    // No reference this reader takes is longer than 12 bytes: a short look, no memchr.
+    std::size_t semi = i + 1;
+    const std::size_t stop = std::min(s.size(), i + 13);
+    while (semi < stop && s[semi] != ';') ++semi;
+    if (semi == stop) return 0;
     std::string_view body = s.substr(i + 1, semi - i - 1);
     char32_t cp = 0;
     if (body.size() >= 2 && body[0] == '#') {
@@ -198,7 +201,7 @@ std::size_t Scanner::scan(std::string_view buf) {
         if (buf[i] != '<') {
             std::size_t at = find_byte(buf, i + 1, '<');
             if (at == n) return i;
-            if (!text(buf.substr(i, at - i))) return 0;
+            if (!text(std::string_view(buf.data() + i, at - i))) return 0;
             i = at;
             if (stopped()) return i;
             continue;
@@ -283,10 +286,10 @@ std::size_t Scanner::start_tag(std::string_view buf, std::size_t i) {
     if (scratch_.size() < n - i + 1) scratch_.resize(n - i + 1);
     char* const base = scratch_.data();
     const std::size_t name_len = j - i - 1;
-    std::memcpy(base, buf.data() + i + 1, name_len);
+    for (std::size_t k = 0; k < name_len; ++k) base[k] = buf[i + 1 + k];  // a letter or three: no call
     base[name_len] = '\0';
     char* out = base + name_len + 1;
-    offsets_.clear();
+    pairs_.clear();  // the scratch buffer does not move while the tag is read
     bool empty = false;
     while (true) {
         std::size_t ws = j;
@@ -307,7 +310,7 @@ std::size_t Scanner::start_tag(std::string_view buf, std::size_t i) {
         if (j == ws || !name_start(c)) return refuse();
         std::size_t ns = j;
         while (j < n && name_char(buf[j])) ++j;
-        std::string_view an = buf.substr(ns, j - ns);
+        std::string_view an(buf.data() + ns, j - ns);
         while (j < n && is_space(buf[j])) ++j;
         if (j == n) return npos;
         if (buf[j] != '=') return refuse();
@@ -318,21 +321,19 @@ std::size_t Scanner::start_tag(std::string_view buf, std::size_t i) {
         if (q != '"' && q != '\'') return refuse();
         std::size_t close = find_byte(buf, j + 1, q);
         if (close == n) return npos;
-        for (std::size_t a = 0; a < offsets_.size(); a += 2) {
-            std::size_t len = offsets_[a + 1] - offsets_[a] - 1;
-            if (same_name(an, std::string_view(base + offsets_[a], len))) return refuse();  // duplicate
+        for (std::size_t a = 0; a < pairs_.size(); a += 2) {
+            auto len = static_cast<std::size_t>(pairs_[a + 1] - pairs_[a] - 1);
+            if (same_name(an, std::string_view(pairs_[a], len))) return refuse();  // duplicate
         }
-        offsets_.push_back(static_cast<std::size_t>(out - base));
+        pairs_.push_back(out);
         for (char ch : an) *out++ = ch;
         *out++ = '\0';
-        offsets_.push_back(static_cast<std::size_t>(out - base));
-        out = attr_value(buf.substr(j + 1, close - j - 1), out);
+        pairs_.push_back(out);
+        out = attr_value(std::string_view(buf.data() + j + 1, close - j - 1), out);
         if (!out) return refuse();
         *out++ = '\0';
         j = close + 1;
     }
-    pairs_.clear();
-    for (std::size_t off : offsets_) pairs_.push_back(base + off);
     pairs_.push_back(nullptr);
     std::string_view name(base, name_len);
     root_seen_ = true;
@@ -341,9 +342,12 @@ std::size_t Scanner::start_tag(std::string_view buf, std::size_t i) {
         if (stopped()) return j;
         sink_.end(name);
     } else {
-        stack_at_.push_back(stack_.size());
-        stack_.append(name);
-        stack_ += '\0';
+        // Open names are a few bytes each: copied by hand into room that only grows.
+        const std::size_t at = stack_used_;
+        if (stack_.size() < at + name_len) stack_.resize(2 * (at + name_len));
+        for (std::size_t k = 0; k < name_len; ++k) stack_[at + k] = base[k];
+        stack_at_.push_back(at);
+        stack_used_ = at + name_len;
     }
     return j;
 }
@@ -354,16 +358,16 @@ std::size_t Scanner::end_tag(std::string_view buf, std::size_t i) {
     if (j == n) return npos;
     if (!name_start(buf[j])) return refuse();
     while (j < n && name_char(buf[j])) ++j;
-    std::string_view name = buf.substr(i + 2, j - i - 2);
+    std::string_view name(buf.data() + i + 2, j - i - 2);
     while (j < n && is_space(buf[j])) ++j;
     if (j == n) return npos;
     if (buf[j] != '>') return refuse();
     if (stack_at_.empty()) return refuse();
     std::size_t at = stack_at_.back();
-    if (!same_name(name, std::string_view(stack_.data() + at, stack_.size() - at - 1))) return refuse();
+    if (!same_name(name, std::string_view(stack_.data() + at, stack_used_ - at))) return refuse();
     sink_.end(name);
     stack_at_.pop_back();
-    stack_.resize(at);
+    stack_used_ = at;
     return j + 1;
 }
 
@@ -421,37 +425,41 @@ bool Scanner::text(std::string_view t) {
         if (!t.empty()) sink_.text(t);
         return true;
     }
-    decoded_.assign(t.data(), i);
+    // The decoded text is never longer than the source (a reference or a CR LF only
+    // shrinks), so it is written through a pointer into room made once.
+    if (decoded_.size() < t.size()) decoded_.resize(t.size());
+    char* const base = decoded_.data();
+    char* out = base;
+    for (std::size_t k = 0; k < i; ++k) *out++ = t[k];
     while (i < t.size()) {
         char c = t[i];
         auto u = static_cast<unsigned char>(c);
         if (kClasses.t[u] == 0) {
-            decoded_ += c;
+            *out++ = c;
             ++i;
         } else if (c == '&') {
-            char bytes[4];
             std::size_t wrote = 0;
-            std::size_t len = reference(t, i, bytes, wrote);
+            std::size_t len = reference(t, i, out, wrote);
             if (len == 0) return refuse(), false;
-            decoded_.append(bytes, wrote);
+            out += wrote;
             i += len;
         } else if (c == '\r') {
-            decoded_ += '\n';
+            *out++ = '\n';
             i += (i + 1 < t.size() && t[i + 1] == '\n') ? 2 : 1;
         } else if (c == ']') {
             if (t.substr(i, 3) == "]]>") return refuse(), false;
-            decoded_ += c;
+            *out++ = c;
             ++i;
         } else if (u >= 0x80) {
             std::size_t len = utf8_len(t, i);
             if (len == 0) return refuse(), false;
-            decoded_.append(t.data() + i, len);
+            for (std::size_t k = 0; k < len; ++k) *out++ = t[i + k];
             i += len;
         } else {
             return refuse(), false;
         }
     }
-    sink_.text(decoded_);
+    sink_.text(std::string_view(base, static_cast<std::size_t>(out - base)));
     return true;
 }
 

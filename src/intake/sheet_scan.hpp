@@ -49,11 +49,11 @@ private:
     bool stopped_ = false;
     std::string pending_;
     std::string scratch_;  // the current tag's names and values, each ending in a null (only grows)
-    std::vector<std::size_t> offsets_;
     std::vector<const char*> pairs_;
-    std::string decoded_;
-    std::string stack_;  // open element names, each ending in a null
-    std::vector<std::size_t> stack_at_;
+    std::string decoded_;  // room for the current text once decoded
+    std::string stack_;  // open element names, one after the other, in its first stack_used_ bytes
+    std::size_t stack_used_ = 0;
+    std::vector<std::size_t> stack_at_;  // where each begins
 };
 
 }  // namespace hj::intake::xml

@@ -75,6 +75,10 @@ TEST(SheetScan, AcceptedFormsGiveTheParsersRows) {
         // a sheet the reader drops although it parses: a bad row number, and a root that is not a worksheet
         sheet("<row r=\"0\"><c><v>1</v></c></row>"),
         "<workbook><sheetData/></workbook>",
+        // attribute values made of references and line ends only (each decodes shorter
+        // than it is written), on many attributes of one tag
+        sheet("<row r=\"1\"><c r=\"&#65;&#x31;\" s=\"&#x31;\" t=\"&#115;\" a=\"&#65536;&#x10FFFF;&lt;\" b=\"\r\n\t\r\" "
+              "d=\"&amp;&quot;&apos;&gt;\" e=\"\"><v>0</v></c><c r=\"B1\" s=\"1\"><v>45000</v></c></row>"),
         // nothing after the sheet data is looked at
         sheet("<row r=\"1\"><c><v>1</v></c></row>") + "<<<not xml",
     };

@@ -204,18 +204,6 @@ const BridgeTable& bridge_table() {
     return table;
 }
 
-bool is_operation(const BridgeEntry& entry) {
-    return std::holds_alternative<NoArgOp>(entry.member) || std::holds_alternative<TextArgOp>(entry.member);
-}
-
-std::vector<std::string> exposed_names(const BridgeTable& table) {
-    std::vector<std::string> names;
-    for (const auto& e : table)
-        if (!e.name.starts_with('_')) names.push_back(e.name);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 const std::vector<std::string>& bridge_operations() {
     static const std::vector<std::string> ops = exposed_names(bridge_table());
     return ops;

@@ -3,6 +3,7 @@
 // Every operation answers a result map; `dispatch` routes a page's call by name.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -79,18 +80,31 @@ struct ExposedObject {
     std::string type;
 };
 using BridgeMember = std::variant<NoArgOp, TextArgOp, ExposedObject, Json>;
-struct BridgeEntry {
+// One name of a bridge object's table; every bridge object has such a table.
+template <class Member>
+struct BridgeEntryOf {
     std::string name;
-    BridgeMember member;
+    Member member;
 };
+using BridgeEntry = BridgeEntryOf<BridgeMember>;
 using BridgeTable = std::vector<BridgeEntry>;
 const BridgeTable& bridge_table();
-// Whether the entry is one of the Api's operations.
-bool is_operation(const BridgeEntry& entry);
+// Whether the entry is one of the object's operations (neither an object nor a value).
+template <class Member>
+bool is_operation(const BridgeEntryOf<Member>& entry) {
+    return !std::holds_alternative<ExposedObject>(entry.member) && !std::holds_alternative<Json>(entry.member);
+}
 
-// The names a page-side object built from the table carries (every name not starting
+// The names a page-side object built from a table carries (every name not starting
 // with "_"), in ascending order.
-std::vector<std::string> exposed_names(const BridgeTable& table);
+template <class Table>
+std::vector<std::string> exposed_names(const Table& table) {
+    std::vector<std::string> names;
+    for (const auto& e : table)
+        if (!e.name.starts_with('_')) names.push_back(e.name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
 // The operations a page may call, in ascending name order (the real table's names).
 const std::vector<std::string>& bridge_operations();
 

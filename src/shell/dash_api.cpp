@@ -309,19 +309,8 @@ const DashBridgeTable& dash_bridge_table() {
     return table;
 }
 
-bool is_operation(const DashBridgeEntry& entry) {
-    return std::holds_alternative<DashNoArgOp>(entry.member) || std::holds_alternative<DashTextArgOp>(entry.member) ||
-           std::holds_alternative<DashValueArgOp>(entry.member);
-}
-
 const std::vector<std::string>& dash_bridge_operations() {
-    static const std::vector<std::string> ops = [] {
-        std::vector<std::string> names;
-        for (const auto& e : dash_bridge_table())
-            if (!e.name.starts_with('_')) names.push_back(e.name);
-        std::sort(names.begin(), names.end());
-        return names;
-    }();
+    static const std::vector<std::string> ops = exposed_names(dash_bridge_table());
     return ops;
 }
 

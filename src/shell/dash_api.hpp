@@ -87,13 +87,9 @@ using DashNoArgOp = Json (DashApi::*)();
 using DashTextArgOp = Json (DashApi::*)(const std::string&);
 using DashValueArgOp = Json (DashApi::*)(const Json&);
 using DashBridgeMember = std::variant<DashNoArgOp, DashTextArgOp, DashValueArgOp, ExposedObject, Json>;
-struct DashBridgeEntry {
-    std::string name;
-    DashBridgeMember member;
-};
+using DashBridgeEntry = BridgeEntryOf<DashBridgeMember>;
 using DashBridgeTable = std::vector<DashBridgeEntry>;
 const DashBridgeTable& dash_bridge_table();
-bool is_operation(const DashBridgeEntry& entry);
 // The operations a dashboard page may call, in ascending name order.
 const std::vector<std::string>& dash_bridge_operations();
 

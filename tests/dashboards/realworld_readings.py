@@ -46,16 +46,16 @@ def shown(text, unit):
         return None, None
     digits = len(m.group(1) or "")
     scale = 10000.0 if unit.startswith("万") else 1.0
-    return float(m.group(0)) * scale, 0.5 * 10 ** -digits * scale * 1.0001
+    # Half the last shown digit, and the cent to which the expected figures are rounded.
+    return float(m.group(0)) * scale, 0.5 * 10 ** -digits * scale * 1.0001 + 0.006
 
 
 def check_value(fixture, name, want, text, unit):
     got, tol = shown(text, unit)
-    scale = 10000.0 if unit.startswith("万") else 1.0
     if got is None:
         fail(fixture, name, want, repr(text))
     elif abs(got - want) > tol:
-        fail(fixture, name, "%s (shown in %s)" % (want, unit or "units"), "%s %s → %s" % (text, unit, got / scale * scale))
+        fail(fixture, name, "%s (shown in %s)" % (want, unit or "units"), "%s %s → %s" % (text, unit, got))
 
 
 def analyze(path, work):
@@ -91,8 +91,12 @@ def check_fixture(fixture, exp, work):
                     fail(fixture, mode + " must not say", "no «%s»" % bad, "it does")
         return
     rc, out, err = run("--inspect", path)
+    try:
+        inspected = json.loads(out)
+    except ValueError:
+        inspected = {}
     sheets = {}
-    for f in (last_json(out) or {}).get("files", []):
+    for f in inspected.get("files", []):
         for s in f.get("sheets", []):
             sheets[s["name"]] = s
     s = sheets.get(exp["sheet"])

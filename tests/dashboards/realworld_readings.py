@@ -24,8 +24,8 @@ def fail(fixture, what, expected, got):
     failures.append("%s: %s: expected %s, got %s" % (fixture, what, expected, got))
 
 
-def run(*args, cwd=None, env=None):
-    p = subprocess.run([BIN, *args], capture_output=True, text=True, timeout=120, cwd=cwd, env=env)
+def run(*args, env=None):
+    p = subprocess.run([BIN, *args], capture_output=True, text=True, timeout=120, env=env)
     return p.returncode, p.stdout, p.stderr
 
 
@@ -78,11 +78,11 @@ def check_fixture(fixture, exp, work):
     path = os.path.join(FIX, fixture)
     if exp.get("refusal"):
         want = exp["refusal"]
-        runs = {"--precheck": run("--precheck", path), "--inspect": run("--inspect", path),
-                "--analyze": run("--analyze", "--out", os.path.join(work, "out"), path,
-                                 env=dict(os.environ, TMPDIR=work)),
+        env = dict(os.environ, TMPDIR=work)
+        runs = {"--precheck": run("--precheck", path, env=env), "--inspect": run("--inspect", path, env=env),
+                "--analyze": run("--analyze", "--out", os.path.join(work, "out"), path, env=env),
                 "combined": run("--analyze", "--out", os.path.join(work, "out2"), path,
-                                os.path.join(FIX, "L14_金蝶KIS会计分录序时簿.xlsx"), env=dict(os.environ, TMPDIR=work))}
+                                os.path.join(FIX, "L14_金蝶KIS会计分录序时簿.xlsx"), env=env)}
         for mode, (_, out, err) in runs.items():
             if want not in out + err:
                 fail(fixture, mode + " message", want, (out + err).strip()[-160:])
@@ -90,7 +90,7 @@ def check_fixture(fixture, exp, work):
                 if bad in out + err:
                     fail(fixture, mode + " must not say", "no «%s»" % bad, "it does")
         return
-    rc, out, err = run("--inspect", path)
+    rc, out, err = run("--inspect", path, env=dict(os.environ, TMPDIR=work))
     try:
         inspected = json.loads(out)
     except ValueError:

@@ -8,14 +8,12 @@
 #include <span>
 
 #include "audit/pipeline.hpp"
-#include "intake/adapters.hpp"
+#include "intake/recognise.hpp"
 #include "intake/router.hpp"
 
 namespace hj::audit {
 
 namespace {
-
-constexpr std::size_t kDetectRows = 20;  // recognition looks at the head of a sheet only
 
 // Progress lines are a courtesy: a failing callback never stops a load.
 void say(const LogFn& log, const std::string& line) {
@@ -73,11 +71,10 @@ std::vector<std::string> alias_texts(const Json& v) {
 void ingest_sheet(Dataset& ds, const std::string& fn, Sheet& sheet, const LogFn& log, IngestStats* stats) {
     const Rows& rows = sheet.rows;
     if (rows.empty()) return;
-    std::span<const Row> head = std::span<const Row>(rows).first(std::min(rows.size(), kDetectRows));
-    intake::Detection det;
+    intake::RecognisedSheet det;
     try {
         Stopwatch sw(stats ? &stats->recognise : nullptr);
-        det = intake::detect_type(head, fn + " " + sheet.name);
+        det = intake::recognise(rows, sheet.name, fn);
     } catch (const std::exception& e) {
         ds.errors.push_back(fn + "/" + sheet.name + "：判型异常 " + e.what());
         return;
@@ -91,13 +88,14 @@ void ingest_sheet(Dataset& ds, const std::string& fn, Sheet& sheet, const LogFn&
     {
         Stopwatch sw(stats ? &stats->extract : nullptr);
         auto kept = std::make_shared<const Rows>(std::move(sheet.rows));
-        recs = intake::records(*kept, det.mapping, false, kept);
+        det.rows = *kept;
+        recs = intake::records_of(det, kept);
     }
     Table& t = ds.table_for(*det.type);
     t.insert(t.end(), std::make_move_iterator(recs.begin()), std::make_move_iterator(recs.end()));
     auto k = static_cast<long long>(recs.size());
-    ds.ledger.push_back({fn, sheet.name, *det.type, k, mean_conf(det.mapping),
-                         "映射 " + std::to_string(det.mapping.mapping.size()) + " 列"});
+    ds.ledger.push_back({fn, sheet.name, *det.type, k, mean_conf(det.mapping()),
+                         "映射 " + std::to_string(det.mapping().mapping.size()) + " 列"});
     say(log, "  ✓ " + fn + "/" + sheet.name + " → " + *det.type + "  " + std::to_string(k) + " 行");
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/text.hpp"
 #include "intake/mapper.hpp"
+#include "intake/recognise.hpp"
 
 namespace hj::intake {
 
@@ -302,50 +303,25 @@ bool is_total_row(const Row& row) {
     return false;
 }
 
-namespace {
-
-// The mapped columns of a field mapping, in its order.
-std::vector<std::size_t> mapped_columns(const FieldMapping& mapping) {
-    std::vector<std::size_t> cols;
-    cols.reserve(mapping.mapping.size());
-    for (const auto& [field, a] : mapping.mapping) cols.push_back(static_cast<std::size_t>(std::max(a.col, 0)));
-    return cols;
-}
-
-// Calls `take` with every row below the header that becomes a record.
-template <class F>
-void each_record_row(std::span<const Row> rows, const FieldMapping& mapping, bool keep_totals,
-                     const std::vector<std::size_t>& cols, F&& take) {
-    for (std::size_t r = static_cast<std::size_t>(mapping.header_row) + 1; r < rows.size(); ++r) {
-        const Row& row = rows[r];
-        if (!keep_totals && is_total_row(row)) continue;
-        if (std::all_of(cols.begin(), cols.end(), [&](std::size_t col) { return is_empty(cell_at(row, col)); }))
-            continue;
-        take(row);
-    }
-}
-
-}  // namespace
-
 std::vector<Record> records(std::span<const Row> rows, const FieldMapping& mapping, bool keep_totals,
                             std::shared_ptr<const void> owner) {
     std::vector<Record> out;
     if (mapping.header_row < 0) return out;
     auto layout = std::make_shared<RecordLayout>();
-    layout->cols = mapped_columns(mapping);
-    for (const auto& [field, a] : mapping.mapping) layout->names.push_back(field);
+    for (const auto& [field, a] : mapping.mapping) {
+        layout->names.push_back(field);
+        layout->cols.push_back(static_cast<std::size_t>(std::max(a.col, 0)));
+    }
     layout->owner = std::move(owner);
     std::shared_ptr<const RecordLayout> shared = std::move(layout);
-    out.reserve(rows.size() - std::min(rows.size(), static_cast<std::size_t>(mapping.header_row) + 1));
-    each_record_row(rows, mapping, keep_totals, shared->cols, [&](const Row& row) { out.emplace_back(shared, row); });
+    const std::vector<std::size_t> at = record_rows(rows, mapping, keep_totals);
+    out.reserve(at.size());
+    for (std::size_t r : at) out.emplace_back(shared, rows[r]);
     return out;
 }
 
 std::size_t count_records(std::span<const Row> rows, const FieldMapping& mapping) {
-    std::size_t n = 0;
-    if (mapping.header_row < 0) return n;
-    each_record_row(rows, mapping, false, mapped_columns(mapping), [&](const Row&) { ++n; });
-    return n;
+    return record_rows(rows, mapping).size();
 }
 
 }  // namespace hj::intake

@@ -5,6 +5,7 @@
 #include <span>
 #include <system_error>
 
+#include "intake/recognise.hpp"
 #include "intake/router.hpp"
 
 namespace hj::intake {
@@ -56,20 +57,19 @@ std::string explain_detection(const Detection& d) {
 }
 
 Json inspect_sheet(const Sheet& sheet, std::string_view file_base, Detection* detection) {
-    std::span<const Row> all(sheet.rows);
-    std::string context = std::string(file_base) + " " + sheet.name;
-    Detection d = detect_type(all.first(std::min(kRecognitionRows, all.size())), context);
+    RecognisedSheet r = recognise(sheet.rows, sheet.name, file_base);
+    const Detection& d = r.detection;
     Json mapping = Json::array();
     for (const auto& [field, a] : d.mapping.mapping) mapping.push_back(Json::array({field, a.col, a.header, a.conf, a.level}));
     Json out = Json::object();
     out["name"] = sheet.name;
     out["rows"] = sheet.rows.size();
-    out["type"] = d.type ? Json(*d.type) : Json(nullptr);
+    out["type"] = r.type ? Json(*r.type) : Json(nullptr);
     out["header_row"] = d.mapping.header_row;
     out["data_start"] = d.mapping.data_start;
     out["mapping"] = std::move(mapping);
-    out["records"] = d.type ? count_records(all, d.mapping) : 0;
-    if (detection) *detection = std::move(d);
+    out["records"] = count_records_of(r);
+    if (detection) *detection = std::move(r.detection);
     return out;
 }
 

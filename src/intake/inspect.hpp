@@ -1,5 +1,5 @@
 // What recognition makes of a client file, sheet by sheet, exactly as a data load does
-// it (first 20 rows, file and sheet name as context), with plain-language reasons when a
+// it (the one recognition every entry point uses), with plain-language reasons when a
 // file cannot be read or a sheet is not recognised. Serves the --inspect batch mode.
 #pragma once
 
@@ -12,9 +12,6 @@
 #include "intake/adapters.hpp"
 
 namespace hj::intake {
-
-// Rows a data load recognises a sheet from.
-inline constexpr std::size_t kRecognitionRows = 20;
 
 // {"name", "rows", "type", "header_row", "data_start", "mapping", "records"} for one sheet;
 // `file_base` is the file's name without folder, the first half of the context.

@@ -7,7 +7,7 @@
 
 #include "audit/pipeline.hpp"
 #include "core/error.hpp"
-#include "intake/adapters.hpp"
+#include "intake/recognise.hpp"
 #include "intake/router.hpp"
 #include "shell/run_dir.hpp"
 #include "shell/version.hpp"
@@ -111,7 +111,7 @@ void run_checks(const SelftestOptions& o, std::vector<std::string>& out) {
         }
     } else {
         // The reader and the recognition layer answer an empty input with an empty result.
-        (void)intake::detect_type({});
+        (void)intake::recognise({}, "", "");
         (void)&intake::read_all_sheets;
         out.push_back("· 无夹具，仅验模块：router / adapters 可导入 ✓");
         out.push_back("  夹具放这里可跑全链路: " + fixtures.string());

@@ -53,8 +53,6 @@ TEST(AnalysisNames, SheetMonth) {
         {"１２月", 12},     {"流水", -1},  {"3月-5月", 3},
     };
     for (const auto& [name, month] : cases) EXPECT_EQ(sheet_month(name), month) << name;
-    EXPECT_EQ(own_sheet_name("甲·乙·1月"), "1月");
-    EXPECT_EQ(own_sheet_name("Sheet1"), "Sheet1");
 }
 
 TEST(AnalysisNames, CompanyInFileNameAndMixedWarning) {

@@ -86,6 +86,33 @@ TEST_F(Precheck, VerdictAndNotePerKindOfFile) {
     EXPECT_FALSE(fs::exists(dash::detail::unsupported_log_path())) << "nothing financial-but-unsupported was seen";
 }
 
+// An XML spreadsheet of one sheet, its rows as texts.
+std::string ssml_sheet(const std::string& name, const std::vector<std::vector<std::string>>& rows) {
+    std::string x = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
+                    "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+                    "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet ss:Name=\"" + name + "\"><Table>";
+    for (const auto& r : rows) {
+        x += "<Row>";
+        for (const auto& c : r) x += "<Cell><Data ss:Type=\"String\">" + c + "</Data></Cell>";
+        x += "</Row>";
+    }
+    return x + "</Table></Worksheet></Workbook>";
+}
+
+TEST_F(Precheck, APurchaseSheetIsWhatTheAnalysisTakesForOne) {
+    const std::vector<std::vector<std::string>> notes = {{"供应商", "备注"}, {"丙厂", "按月结"}, {"丁厂", "预付"}};
+    spit(work / "备忘.xls", ssml_sheet("采购备忘", notes));
+    spit(work / "杂项.xls", ssml_sheet("杂项", notes));
+    dash::Precheck r = dash::precheck({work / "备忘.xls", work / "杂项.xls"});
+    ASSERT_EQ(r.items.size(), 2u);
+    // Nothing recognised, but its name makes it a purchase ledger, as in the analysis.
+    EXPECT_EQ(r.items[0].verdict, "ok");
+    EXPECT_EQ(r.items[0].types, std::vector<std::string>{"采购台账"});
+    EXPECT_NE(r.items[1].verdict, "ok");
+    EXPECT_TRUE(r.items[1].types.empty());
+    EXPECT_EQ(r.analyzable, 1);
+}
+
 TEST_F(Precheck, OversizedMissingAndDisguisedFiles) {
     fs::path big = work / "备份.xlsx";
     {

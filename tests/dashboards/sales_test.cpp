@@ -32,11 +32,20 @@ TEST(SalesRecordRules, RevenueCostAndGrossFollowTheLedger) {
         {"nothing readable", {{"customer", c("甲")}}, 0, 0, 0},
     };
     for (const Case& k : cases) {
-        const Record r = test::record(k.fields);
-        const RevCost rc = rev_cost(r);
+        // One data row under a header, each field in its own column.
+        Row row;
+        FieldMapping m;
+        m.header_row = 0;
+        m.data_start = 1;
+        for (const auto& [field, value] : k.fields) {
+            m.mapping.push_back({field, intake::ColumnAssignment{static_cast<int>(row.size()), field, 1, "high"}});
+            row.push_back(value);
+        }
+        const Columns col(m);
+        const RevCost rc = rev_cost(row, col);
         EXPECT_DOUBLE_EQ(rc.revenue, k.revenue) << k.what;
         EXPECT_DOUBLE_EQ(rc.cost, k.cost) << k.what;
-        EXPECT_DOUBLE_EQ(gross(r, rc.revenue, rc.cost), k.gross) << k.what;
+        EXPECT_DOUBLE_EQ(gross(row, col, rc.revenue, rc.cost), k.gross) << k.what;
     }
 }
 

@@ -45,10 +45,4 @@ inline Sheet sheet(const std::vector<std::string>& fields, Rows data) {
     return s;
 }
 
-inline Record record(std::vector<std::pair<std::string, Cell>> fields) {
-    Record r;
-    for (auto& [name, value] : fields) r.set(std::move(name), std::move(value));
-    return r;
-}
-
 }  // namespace hj::test

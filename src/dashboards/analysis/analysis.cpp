@@ -18,9 +18,9 @@
 #include "dashboards/analysis/recognition_page.hpp"
 #include "dashboards/analysis/report_files.hpp"
 #include "dashboards/analysis/sheet_cache.hpp"
-#include "dashboards/analysis/sheet_rules.hpp"
 #include "dashboards/generators.hpp"
 #include "dashboards/ui.hpp"
+#include "intake/recognise.hpp"
 
 namespace hj::dash {
 
@@ -122,19 +122,17 @@ void recognise(Plan& a, const std::vector<SheetView>& sheets, std::string_view l
         const SheetView& s = sheets[i];
         if (s.rows.empty()) continue;
         ++a.non_empty;
-        if (is_named_purchase_sheet(s.name, s.rows)) {
+        intake::RecognisedSheet r = intake::recognise(s.rows, s.name, label);
+        if (r.kind == intake::SheetKind::purchases) {
             a.purchases.push_back({s.name, s.rows});
             continue;
         }
-        intake::Detection d = intake::detect_type(detect_rows(s.rows), std::string(label) + " " + s.name);
-        if (!d.type) {
-            if (text::contains(s.name, "采购"))
-                a.purchases.push_back({s.name, s.rows});
-            else
-                a.unused.push_back(s.name);
+        if (r.kind == intake::SheetKind::none) {
+            a.unused.push_back(s.name);
             continue;
         }
-        const std::string& type = *d.type;
+        intake::Detection& d = r.detection;
+        const std::string& type = *r.type;
         int score = static_cast<int>(d.mapping.mapping.size()) + context_bonus(type, s.name);
         std::size_t c = a.choice_at(type);
         if (c == SIZE_MAX) {
@@ -205,7 +203,7 @@ void combine_groups(Plan& a, const ProgressLog& log) {
         int top = 0;
         std::size_t latest = SIZE_MAX;
         for (std::size_t i = 0; i < group.sheets.size(); ++i) {
-            int m = sheet_month(own_sheet_name(group.sheets[i].sheet));
+            int m = sheet_month(intake::own_sheet_name(group.sheets[i].sheet));
             if (m > top) {
                 top = m;
                 latest = i;
@@ -471,8 +469,10 @@ AnalysisResult run(const std::vector<SheetView>& sheets, const SheetList* origin
         log("✅ 报告已生成");
         return {report, std::string("科目余额表")};
     }
+    // The page shows the first sheet as the plan judged it.
     intake::Detection d;
-    if (!sheets.empty() && !sheets.front().rows.empty()) d = intake::detect_type(detect_rows(sheets.front().rows), label);
+    if (!sheets.empty() && !sheets.front().rows.empty())
+        d = intake::recognise(sheets.front().rows, sheets.front().name, label).detection;
     fs::path report = write_report(folder, "策览_识别结果.html", recognition_page(d, label));
     log("✅ 已生成识别结果页");
     return {report, d.type};

@@ -92,11 +92,6 @@ int sheet_month(std::string_view sheet_name) {
     return -1;
 }
 
-std::string own_sheet_name(std::string_view full_name) {
-    std::size_t at = full_name.rfind("·");
-    return std::string(at == std::string_view::npos ? full_name : full_name.substr(at + std::string_view("·").size()));
-}
-
 namespace detail {
 
 std::string file_company(std::string_view base_name) {

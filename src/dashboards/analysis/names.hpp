@@ -27,9 +27,6 @@ std::string safe_name(std::string_view name);
 // digits, then optional blanks and 月): "2025年06月" gives 6; -1 without one.
 int sheet_month(std::string_view sheet_name);
 
-// The sheet's own name: the part after the last "·" that joins a file's base name to it.
-std::string own_sheet_name(std::string_view full_name);
-
 namespace detail {
 // The company in a file's base name: the shortest run of 2 to 30 name characters ending
 // in a company suffix (suffixes tried in order, leftmost match); empty when none.

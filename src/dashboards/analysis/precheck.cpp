@@ -9,9 +9,8 @@
 #include "dashboards/analysis/names.hpp"
 #include "dashboards/analysis/report_files.hpp"
 #include "dashboards/analysis/sheet_cache.hpp"
-#include "dashboards/analysis/sheet_rules.hpp"
 #include "dashboards/analysis/workbook_check.hpp"
-#include "intake/adapters.hpp"
+#include "intake/recognise.hpp"
 #include "intake/router.hpp"
 #include "intake/xlsx_reader.hpp"
 #include "shell/run_dir.hpp"
@@ -87,9 +86,9 @@ bool has_any(const std::string& text, const std::array<std::string_view, N>& wor
 // text) and its size, and the user waits on it before anything else. It leaves the sheet
 // cache alone, so the analysis that follows reads the files as they are then.
 SheetList read_heads(const fs::path& path) {
-    static_assert(kDetectRows >= 12, "the purchase test and the sample text look at the first 12 and 8 rows");
+    static_assert(intake::kRecognitionRows >= 8, "the sample text looks at the first 8 rows");
     intake::ReadLimits limits;
-    limits.keep_rows = kDetectRows;
+    limits.keep_rows = intake::kRecognitionRows;
     return intake::read_workbook(reader_key(path), limits).sheets;
 }
 
@@ -142,22 +141,15 @@ PrecheckItem check_one(const fs::path& path) {
                      " 个工作表，会生成多标签看板";
 
     const std::string base = path.filename().string();
-    bool purchase_seen = false;
     for (const Sheet& s : sheets) {
         if (s.rows.empty()) continue;
         std::string kind;
-        if (is_named_purchase_sheet(s.name, s.rows)) {
-            if (purchase_seen) continue;
-            purchase_seen = true;
-            kind = "采购台账";
-        } else {
-            try {
-                auto d = intake::detect_type(detect_rows(s.rows), base + " " + s.name);
-                if (!d.type) continue;
-                kind = *d.type;
-            } catch (...) {
-                continue;  // a detection failure counts as no type
-            }
+        try {
+            intake::RecognisedSheet r = intake::recognise(s.rows, s.name, base);
+            if (r.kind == intake::SheetKind::none) continue;
+            kind = r.kind == intake::SheetKind::purchases ? "采购台账" : *r.type;
+        } catch (...) {
+            continue;  // a recognition failure counts as no type
         }
         if (std::find(item.types.begin(), item.types.end(), kind) == item.types.end()) item.types.push_back(kind);
     }

@@ -44,14 +44,14 @@ double bank_cash(const Choices& best, const TypeGroups* groups) {
     // that order, so the picking order of the files plays no part. Rows are read in place.
     std::vector<Dated> all;
     for (const GroupSheet& s : sheets) {
-        const int c_bal = ops::column_of(s.mapping, "balance");
+        const int c_bal = intake::column_of(s.mapping, "balance");
         if (c_bal < 0) continue;
-        const int c_date = ops::column_of(s.mapping, "bank_date");
-        const std::vector<std::size_t> recs = ops::record_rows(s.rows, s.mapping);
+        const int c_date = intake::column_of(s.mapping, "bank_date");
+        const std::vector<std::size_t> recs = intake::record_rows(s.rows, s.mapping);
         std::vector<std::optional<std::int64_t>> days;
         days.reserve(recs.size());
-        for (std::size_t r : recs) days.push_back(bank::day_of(ops::field_cell(s.rows[r], c_date)));
-        for (std::size_t k : bank::date_order(days)) all.push_back({days[k], &ops::field_cell(s.rows[recs[k]], c_bal)});
+        for (std::size_t r : recs) days.push_back(bank::day_of(intake::field_cell(s.rows[r], c_date)));
+        for (std::size_t k : bank::date_order(days)) all.push_back({days[k], &intake::field_cell(s.rows[recs[k]], c_bal)});
     }
     const auto known = std::count_if(all.begin(), all.end(), [](const Dated& d) { return d.day.has_value(); });
     if (known > 0 && static_cast<double>(known) >= std::max(2.0, 0.6 * static_cast<double>(all.size()))) {

@@ -10,6 +10,7 @@
 #include "dashboards/trade/sales.hpp"
 #include "dashboards/ui.hpp"
 #include "intake/adapters.hpp"
+#include "intake/recognise.hpp"
 
 namespace hj::dash::pnl {
 
@@ -162,8 +163,9 @@ render();
 Statement compute(RowSpan rows, const FieldMapping& res) {
     Statement s;
     double rev = 0, cost = 0;
-    for (const Record& r : intake::records(rows, res)) {
-        const sales::RevCost rc = sales::rev_cost(r);
+    const sales::Columns col(res);
+    for (std::size_t i : intake::record_rows(rows, res)) {
+        const sales::RevCost rc = sales::rev_cost(rows[i], col);
         rev += rc.revenue;
         cost += rc.cost;
     }

@@ -54,21 +54,21 @@ const char* level_colour(std::string_view lvl) {
 }  // namespace
 
 Aggregate aggregate(RowSpan rows, const FieldMapping& res) {
-    int c_name = ops::column_of(res, "customer");
+    int c_name = intake::column_of(res, "customer");
     if (c_name < 0) c_name = 0;
-    const int c_bal = ops::column_of(res, "balance"), c_ov = ops::column_of(res, "overdue"),
-              c_o21 = ops::column_of(res, "overdue21"), c_cr = ops::column_of(res, "credit"),
-              c_tm = ops::column_of(res, "times");
+    const int c_bal = intake::column_of(res, "balance"), c_ov = intake::column_of(res, "overdue"),
+              c_o21 = intake::column_of(res, "overdue21"), c_cr = intake::column_of(res, "credit"),
+              c_tm = intake::column_of(res, "times");
 
     std::vector<Acc> accs;
     std::unordered_map<std::string, std::size_t> index;
     for (std::size_t i = ops::header_row_of(res) + 1; i < rows.size(); ++i) {
         const Row& row = rows[i];
         if (intake::is_total_row(row)) continue;
-        std::string name = ops::trimmed(ops::field_cell(row, c_name));
-        const double bal = ui::num(ops::field_cell(row, c_bal)), ov = ui::num(ops::field_cell(row, c_ov)),
-                     o21 = ui::num(ops::field_cell(row, c_o21)), cr = ui::num(ops::field_cell(row, c_cr));
-        const long long tm = whole_count(ui::num(ops::field_cell(row, c_tm)));
+        std::string name = ops::trimmed(intake::field_cell(row, c_name));
+        const double bal = ui::num(intake::field_cell(row, c_bal)), ov = ui::num(intake::field_cell(row, c_ov)),
+                     o21 = ui::num(intake::field_cell(row, c_o21)), cr = ui::num(intake::field_cell(row, c_cr));
+        const long long tm = whole_count(ui::num(intake::field_cell(row, c_tm)));
         if (total_name(name)) continue;
         if (name.empty() && bal == 0 && ov == 0) continue;
         if (name.empty()) name = "（未填）";

@@ -106,16 +106,16 @@ std::vector<Party> ranked(const ops::Tally& side) {
 }  // namespace
 
 Statement statement_of(RowSpan rows, const FieldMapping& res) {
-    const int c_date = ops::column_of(res, "bank_date"), c_cr = ops::column_of(res, "credit"),
-              c_dr = ops::column_of(res, "debit"), c_amt = ops::column_of(res, "amount"),
-              c_dir = ops::column_of(res, "direction"), c_bal = ops::column_of(res, "balance"),
-              c_cp = ops::column_of(res, "counterparty"), c_payer = ops::column_of(res, "payer"),
-              c_payee = ops::column_of(res, "payee"), c_sum = ops::column_of(res, "summary");
+    const int c_date = intake::column_of(res, "bank_date"), c_cr = intake::column_of(res, "credit"),
+              c_dr = intake::column_of(res, "debit"), c_amt = intake::column_of(res, "amount"),
+              c_dir = intake::column_of(res, "direction"), c_bal = intake::column_of(res, "balance"),
+              c_cp = intake::column_of(res, "counterparty"), c_payer = intake::column_of(res, "payer"),
+              c_payee = intake::column_of(res, "payee"), c_sum = intake::column_of(res, "summary");
 
-    const std::vector<std::size_t> recs = ops::record_rows(rows, res);
+    const std::vector<std::size_t> recs = intake::record_rows(rows, res);
     std::vector<std::optional<std::int64_t>> days;
     days.reserve(recs.size());
-    for (std::size_t r : recs) days.push_back(day_of(ops::field_cell(rows[r], c_date)));
+    for (std::size_t r : recs) days.push_back(day_of(intake::field_cell(rows[r], c_date)));
 
     Statement st;
     st.records = recs.size();
@@ -125,28 +125,28 @@ Statement statement_of(RowSpan rows, const FieldMapping& res) {
     std::optional<Flow> first_flow;
     for (std::size_t k : date_order(days)) {
         const Row& row = rows[recs[k]];
-        const Flow f = flow_of(ui::num(ops::field_cell(row, c_cr)), ui::num(ops::field_cell(row, c_dr)),
-                               ui::num(ops::field_cell(row, c_amt)), ops::trimmed(ops::field_cell(row, c_dir)));
+        const Flow f = flow_of(ui::num(intake::field_cell(row, c_cr)), ui::num(intake::field_cell(row, c_dr)),
+                               ui::num(intake::field_cell(row, c_amt)), ops::trimmed(intake::field_cell(row, c_dir)));
         st.in += f.in;
         st.out += f.out;
 
-        const std::string month = ui::month(ops::field_cell(row, c_date)).value_or("未知");
+        const std::string month = ui::month(intake::field_cell(row, c_date)).value_or("未知");
         auto [mit, mfresh] = month_at.try_emplace(month, st.months.size());
         if (mfresh) st.months.push_back({month, 0, 0});
         st.months[mit->second].in += f.in;
         st.months[mit->second].out += f.out;
 
-        std::string party = ops::trimmed(ops::field_cell(row, c_cp));
-        if (party.empty()) party = ops::trimmed(ops::field_cell(row, f.in != 0 ? c_payer : c_payee));
+        std::string party = ops::trimmed(intake::field_cell(row, c_cp));
+        if (party.empty()) party = ops::trimmed(intake::field_cell(row, f.in != 0 ? c_payer : c_payee));
         if (party.empty()) party = "（未填对方）";
         party_in.add(party, f.in);
         party_out.add(party, f.out);
 
         if (f.out > 0 && (!st.largest_out || f.out > st.largest_out->amount)) {
             st.largest_out = Party{party, f.out};
-            st.largest_out_summary = ops::trimmed(ops::field_cell(row, c_sum));
+            st.largest_out_summary = ops::trimmed(intake::field_cell(row, c_sum));
         }
-        const Cell& bal = ops::field_cell(row, c_bal);
+        const Cell& bal = intake::field_cell(row, c_bal);
         if (!is_empty(bal)) {
             if (!first_balance) first_balance = ui::num(bal);
             last_balance = ui::num(bal);

@@ -20,7 +20,7 @@ AgingCols aging_cols(RowSpan rows, std::size_t header_row) {
 }
 
 double over60_of(const Row& row, double amount, const AgingCols& cols) {
-    const double young = ui::num(ops::field_cell(row, cols.within30)) + ui::num(ops::field_cell(row, cols.within45));
+    const double young = ui::num(intake::field_cell(row, cols.within30)) + ui::num(intake::field_cell(row, cols.within45));
     return std::max(0.0, amount - young);
 }
 
@@ -28,15 +28,15 @@ Stock stock_of(RowSpan rows, const FieldMapping& res) {
     Stock s;
     const AgingCols cols = aging_cols(rows, ops::header_row_of(res));
     s.aging = cols.any();
-    const int c_name = ops::column_of(res, "inv_product"), c_qty = ops::column_of(res, "inv_qty"),
-              c_amt = ops::column_of(res, "inv_amount"), c_cost = ops::column_of(res, "inv_cost");
-    for (std::size_t r : ops::record_rows(rows, res)) {
+    const int c_name = intake::column_of(res, "inv_product"), c_qty = intake::column_of(res, "inv_qty"),
+              c_amt = intake::column_of(res, "inv_amount"), c_cost = intake::column_of(res, "inv_cost");
+    for (std::size_t r : intake::record_rows(rows, res)) {
         const Row& row = rows[r];
         Item it;
-        it.name = ops::trimmed(ops::field_cell(row, c_name));
-        it.qty = ui::num(ops::field_cell(row, c_qty));
-        it.amt = ui::num(ops::field_cell(row, c_amt));
-        if (it.amt == 0) it.amt = it.qty * ui::num(ops::field_cell(row, c_cost));
+        it.name = ops::trimmed(intake::field_cell(row, c_name));
+        it.qty = ui::num(intake::field_cell(row, c_qty));
+        it.amt = ui::num(intake::field_cell(row, c_amt));
+        if (it.amt == 0) it.amt = it.qty * ui::num(intake::field_cell(row, c_cost));
         if (it.name.empty() || it.amt == 0) continue;
         if (s.aging) it.over60 = over60_of(row, it.amt, cols);
         s.items.push_back(std::move(it));

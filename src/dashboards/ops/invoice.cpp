@@ -20,33 +20,33 @@ const Direction kDirections[] = {
 }  // namespace
 
 Summary summary_of(RowSpan rows, const FieldMapping& res, std::string_view company) {
-    const int c_seller = ops::column_of(res, "seller"), c_buyer = ops::column_of(res, "buyer"),
-              c_amt = ops::column_of(res, "amount"), c_prod = ops::column_of(res, "product"),
-              c_date = ops::column_of(res, "date");
-    const std::vector<std::size_t> recs = ops::record_rows(rows, res);
+    const int c_seller = intake::column_of(res, "seller"), c_buyer = intake::column_of(res, "buyer"),
+              c_amt = intake::column_of(res, "amount"), c_prod = intake::column_of(res, "product"),
+              c_date = intake::column_of(res, "date");
+    const std::vector<std::size_t> recs = intake::record_rows(rows, res);
 
     std::unordered_set<std::string> sellers, buyers;
     for (std::size_t r : recs) {
-        std::string s = ops::trimmed(ops::field_cell(rows[r], c_seller)), b = ops::trimmed(ops::field_cell(rows[r], c_buyer));
+        std::string s = ops::trimmed(intake::field_cell(rows[r], c_seller)), b = ops::trimmed(intake::field_cell(rows[r], c_buyer));
         if (!s.empty()) sellers.insert(std::move(s));
         if (!b.empty()) buyers.insert(std::move(b));
     }
     Summary out;
     out.dir = sellers.size() <= buyers.size() ? &kDirections[0] : &kDirections[1];
-    const int c_own = ops::column_of(res, out.dir->own_field), c_other = ops::column_of(res, out.dir->other_field);
+    const int c_own = intake::column_of(res, out.dir->own_field), c_other = intake::column_of(res, out.dir->other_field);
 
     ops::Tally own, party, product, month;
     for (std::size_t r : recs) {
         const Row& row = rows[r];
-        const double amt = ui::num(ops::field_cell(row, c_amt));
+        const double amt = ui::num(intake::field_cell(row, c_amt));
         out.total += amt;
-        const std::string me = ops::trimmed(ops::field_cell(row, c_own));
+        const std::string me = ops::trimmed(intake::field_cell(row, c_own));
         if (!me.empty()) own.add(me, 1);
-        std::string other = ops::trimmed(ops::field_cell(row, c_other));
+        std::string other = ops::trimmed(intake::field_cell(row, c_other));
         party.add(other.empty() ? "（空）" : other, amt);
-        std::string prod = ops::trimmed(ops::field_cell(row, c_prod));
+        std::string prod = ops::trimmed(intake::field_cell(row, c_prod));
         product.add(prod.empty() ? "（未分类）" : prod, amt);
-        month.add(ui::month(ops::field_cell(row, c_date)).value_or("未知"), amt);
+        month.add(ui::month(intake::field_cell(row, c_date)).value_or("未知"), amt);
     }
     out.records = recs.size();
     // Equally frequent names: the first seen is the own company.

@@ -8,6 +8,7 @@
 #include "core/format.hpp"
 #include "core/text.hpp"
 #include "dashboards/ops/sheet.hpp"
+#include "intake/recognise.hpp"
 
 namespace hj::dash::payroll {
 
@@ -90,7 +91,7 @@ std::size_t first_data_row(const FieldMapping& res, const HeaderLine& head) {
 
 double sum_of(const Row& row, const std::vector<int>& cols) {
     double s = 0;
-    for (int c : cols) s += ui::num(ops::field_cell(row, c));
+    for (int c : cols) s += ui::num(intake::field_cell(row, c));
     return s;
 }
 
@@ -177,7 +178,7 @@ std::vector<Person> people_of(RowSpan rows, const FieldMapping& res) {
     const HeaderLine head = header_line(rows, h);
     const ColumnPlan p = plan_columns(rows, head, h);
 
-    int name_col = ops::column_of(res, "emp_name");
+    int name_col = intake::column_of(res, "emp_name");
     for (std::size_t i = 0; name_col < 0 && i < head.names.size(); ++i)
         if (text::contains(head.names[i], "姓名")) name_col = static_cast<int>(i);
     if (name_col < 0) name_col = 0;
@@ -195,16 +196,16 @@ std::vector<Person> people_of(RowSpan rows, const FieldMapping& res) {
         x.allow = sum_of(row, p.allow);
         const double comp = sum_of(row, p.comp), personal = sum_of(row, p.social), corp = sum_of(row, p.social_corp);
         x.deduct = sum_of(row, p.deduct);
-        const double gross = ui::num(ops::field_cell(row, p.gross));
+        const double gross = ui::num(intake::field_cell(row, p.gross));
         x.gross = gross != 0 ? gross : comp + x.bonus + x.allow;
         if (x.gross == 0) x.gross = sum_of(row, p.fallback);
         x.social = personal + corp;
         // Undivided social insurance counts as employer cost: conservative, on the high side.
         const double computed = x.gross + (corp != 0 ? corp : x.social);
-        const double cost = ui::num(ops::field_cell(row, p.cost));
+        const double cost = ui::num(intake::field_cell(row, p.cost));
         x.cost = cost != 0 ? cost : computed;
         if (x.cost < x.gross) x.cost = computed;
-        const double net = ui::num(ops::field_cell(row, p.net));
+        const double net = ui::num(intake::field_cell(row, p.net));
         x.net = net != 0 ? net : x.gross - x.deduct - personal;
         if (x.gross > 0 || x.social > 0) out.push_back(std::move(x));
     }
@@ -219,12 +220,6 @@ bool looks_broken(const std::vector<Person>& people) {
 }
 
 namespace {
-
-// The sheet's own name: the part after the last "·" (file·sheet names carry the file).
-std::string own_name(std::string_view sheet) {
-    const std::size_t dot = sheet.rfind("·");
-    return std::string(dot == std::string_view::npos ? sheet : sheet.substr(dot + std::string_view("·").size()));
-}
 
 // The first one- or two-digit number followed, after optional blanks, by 月; -1 without.
 int month_number(std::string_view name) {
@@ -261,7 +256,7 @@ std::vector<MonthPeople> months_of(const std::vector<GroupSheet>& items) {
             continue;  // a sheet whose people cannot be computed is left out of the months
         }
         if (people.empty() || looks_broken(people)) continue;
-        const std::string own = own_name(g.sheet);
+        const std::string own = intake::own_sheet_name(g.sheet);
         const int m = month_number(own);
         kept.push_back({m < 0 ? 99 : m,
                         {m < 0 ? text::head(text::trim(own), 10) : std::to_string(m) + "月", std::move(people)}});

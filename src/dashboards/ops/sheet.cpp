@@ -6,23 +6,13 @@
 namespace hj::dash::ops {
 
 namespace {
-const Cell null_cell{};
-
 // Zero without the sign a tiny negative share would carry into the text.
 std::string unsigned_zero(std::string s) { return s == "-0" || s == "-0.0" ? s.substr(1) : s; }
 }  // namespace
 
-int column_of(const intake::FieldMapping& m, std::string_view field) {
-    for (const auto& [name, a] : m.mapping)
-        if (name == field) return a.col;
-    return -1;
-}
-
 std::size_t header_row_of(const intake::FieldMapping& m) {
     return m.header_row < 0 ? 0 : static_cast<std::size_t>(m.header_row);
 }
-
-const Cell& field_cell(const Row& row, int col) { return col < 0 ? null_cell : cell_at(row, static_cast<std::size_t>(col)); }
 
 std::string trimmed(const Cell& c) { return is_text(c) ? text::trim(text_of(c)) : text::trim(cell_text(c)); }
 
@@ -43,23 +33,6 @@ std::string_view trimmed_view(const Cell& c, std::string& scratch) {
         }
     }
     return begin < end ? s.substr(begin, end - begin) : std::string_view();
-}
-
-std::vector<std::size_t> record_rows(std::span<const Row> rows, const intake::FieldMapping& m) {
-    std::vector<std::size_t> out;
-    if (m.header_row < 0) return out;
-    std::vector<std::size_t> cols;
-    for (const auto& [field, a] : m.mapping) cols.push_back(static_cast<std::size_t>(a.col < 0 ? 0 : a.col));
-    for (std::size_t r = static_cast<std::size_t>(m.header_row) + 1; r < rows.size(); ++r) {
-        const Row& row = rows[r];
-        if (intake::is_total_row(row)) continue;
-        for (std::size_t col : cols)
-            if (!is_empty(cell_at(row, col))) {
-                out.push_back(r);
-                break;
-            }
-    }
-    return out;
 }
 
 std::vector<std::string> header_texts(std::span<const Row> rows, std::size_t index) {

@@ -1,5 +1,6 @@
-// What every operational report reads from a recognised sheet: where a field sits, which
-// rows are data rows, the header texts, and the shares written as whole percentages.
+// What every operational report reads from a recognised sheet besides its fields: the
+// header row and texts, trimmed cell texts, sums by name, and the shares written as whole
+// percentages.
 // Works on the rows in place, so a report over hundreds of thousands of rows copies none.
 #pragma once
 
@@ -12,16 +13,12 @@
 #include <vector>
 
 #include "core/value.hpp"
-#include "intake/adapters.hpp"
+#include "intake/recognise.hpp"
 
 namespace hj::dash::ops {
 
-// The column the mapping gives a field; -1 when the field is not mapped.
-int column_of(const intake::FieldMapping& m, std::string_view field);
 // The mapping's header row; 0 when it has none.
 std::size_t header_row_of(const intake::FieldMapping& m);
-// The cell of a field in a row; null when the field is not mapped.
-const Cell& field_cell(const Row& row, int col);
 // The trimmed text form of a cell.
 std::string trimmed(const Cell& c);
 // The same without a copy for a text cell: a view into the cell, or into `scratch` for
@@ -35,10 +32,6 @@ struct TextHash {
 };
 template <class V>
 using TextMap = std::unordered_map<std::string, V, TextHash, std::equal_to<>>;
-
-// The indexes of the rows the record reader turns into records: below the header, not a
-// total row, at least one mapped cell filled. Empty without a header.
-std::vector<std::size_t> record_rows(std::span<const Row> rows, const intake::FieldMapping& m);
 
 // The trimmed texts of one row (empty when the index lies outside the rows).
 std::vector<std::string> header_texts(std::span<const Row> rows, std::size_t index);

@@ -40,7 +40,7 @@ const std::pair<char, std::string_view> kDigitClasses[] = {
 
 int find_column(const FieldMapping& res, const std::vector<std::string>& heads, const ColumnRule& rule) {
     if (*rule.field) {
-        const int c = ops::column_of(res, rule.field);
+        const int c = intake::column_of(res, rule.field);
         if (c >= 0) return c;
     }
     for (std::size_t i = 0; i < heads.size(); ++i)
@@ -96,7 +96,7 @@ Journal journal_of(RowSpan rows, const FieldMapping& res) {
     std::size_t current = SIZE_MAX;  // the voucher of the previous entry
     bool renumbered = true;
     auto carry = [&](int col, const Row& row, std::string& into) {
-        const Cell& c = ops::field_cell(row, col);
+        const Cell& c = intake::field_cell(row, col);
         if (is_empty(c)) return false;
         const std::string_view t = ops::trimmed_view(c, scratch);
         if (t.empty() || t == into) return false;
@@ -107,12 +107,12 @@ Journal journal_of(RowSpan rows, const FieldMapping& res) {
         const Row& row = rows[r];
         if (intake::is_total_row(row)) continue;
         // Date, number and preparer carry down, also across lines skipped below.
-        if (carry(c_date, row, date)) month = ui::month(ops::field_cell(row, c_date));
+        if (carry(c_date, row, date)) month = ui::month(intake::field_cell(row, c_date));
         renumbered |= carry(c_no, row, no);
         carry(c_by, row, by);
-        const double dr = ui::num(ops::field_cell(row, c_dr)), cr = ui::num(ops::field_cell(row, c_cr));
+        const double dr = ui::num(intake::field_cell(row, c_dr)), cr = ui::num(intake::field_cell(row, c_cr));
         if (dr == 0 && cr == 0) continue;
-        const std::string_view sub = ops::trimmed_view(ops::field_cell(row, c_sub), scratch);
+        const std::string_view sub = ops::trimmed_view(intake::field_cell(row, c_sub), scratch);
         if (sub.empty()) continue;
 
         ++j.entries;

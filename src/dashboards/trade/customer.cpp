@@ -53,10 +53,10 @@ std::vector<Item> aggregate(RowSpan rows, const FieldMapping& res) {
     const sales::Columns col(res);
     trade::Grouped<Item> items;
     std::string buf;
-    for (std::size_t i : ops::record_rows(rows, res)) {
+    for (std::size_t i : intake::record_rows(rows, res)) {
         const Row& row = rows[i];
         const auto [revenue, cost] = sales::rev_cost(row, col);
-        Item& it = items.at(trade::group_key_view(ops::field_cell(row, col.customer), buf),
+        Item& it = items.at(trade::group_key_view(intake::field_cell(row, col.customer), buf),
                             [](const std::string& k) { return Item{k}; });
         it.sales += revenue;
         it.gp += revenue - cost;

@@ -39,7 +39,7 @@ void collect_sales(const Choice& ch, Collected& c) {
     std::string buf;
     double gross = 0;
     long long rows = 0, losses = 0;
-    for (std::size_t i : ops::record_rows(ch.rows, ch.mapping)) {
+    for (std::size_t i : intake::record_rows(ch.rows, ch.mapping)) {
         const Row& row = ch.rows[i];
         const auto [revenue, cost] = sales::rev_cost(row, col);
         const double gp = sales::gross(row, col, revenue, cost);
@@ -49,13 +49,13 @@ void collect_sales(const Choice& ch, Collected& c) {
         ++rows;
         if (gp < 0) ++losses;
         if (col.date >= 0)
-            if (auto m = ui::month(ops::field_cell(row, col.date))) {
+            if (auto m = ui::month(intake::field_cell(row, col.date))) {
                 auto& [rev, g] = months[*m];
                 rev += revenue;
                 g += gp;
             }
         if (by_customer) {
-            CustomerSum& s = customers.at(trade::group_key_view(ops::field_cell(row, col.customer), buf),
+            CustomerSum& s = customers.at(trade::group_key_view(intake::field_cell(row, col.customer), buf),
                                           [](const std::string& k) { return CustomerSum{k}; });
             s.revenue += revenue;
             s.gp += gp;

@@ -119,31 +119,25 @@ double gross_of(const Cell& g, double revenue, double cost) {
 
 }  // namespace
 
-RevCost rev_cost(const Record& r) {
-    return rev_cost_of(r.get("qty"), r.get("sale_price"), r.get("sale_amount"), r.get("cost_price"), r.get("cost_amount"));
-}
-
-double gross(const Record& r, double revenue, double cost) { return gross_of(r.get("gross"), revenue, cost); }
-
 Columns::Columns(const FieldMapping& res)
-    : date(ops::column_of(res, "date")),
-      customer(ops::column_of(res, "customer")),
-      product(ops::column_of(res, "product")),
-      qty(ops::column_of(res, "qty")),
-      sale_price(ops::column_of(res, "sale_price")),
-      sale_amount(ops::column_of(res, "sale_amount")),
-      cost_price(ops::column_of(res, "cost_price")),
-      cost_amount(ops::column_of(res, "cost_amount")),
-      gross(ops::column_of(res, "gross")) {}
+    : date(intake::column_of(res, "date")),
+      customer(intake::column_of(res, "customer")),
+      product(intake::column_of(res, "product")),
+      qty(intake::column_of(res, "qty")),
+      sale_price(intake::column_of(res, "sale_price")),
+      sale_amount(intake::column_of(res, "sale_amount")),
+      cost_price(intake::column_of(res, "cost_price")),
+      cost_amount(intake::column_of(res, "cost_amount")),
+      gross(intake::column_of(res, "gross")) {}
 
 RevCost rev_cost(const Row& row, const Columns& c) {
-    using ops::field_cell;
+    using intake::field_cell;
     return rev_cost_of(field_cell(row, c.qty), field_cell(row, c.sale_price), field_cell(row, c.sale_amount),
                        field_cell(row, c.cost_price), field_cell(row, c.cost_amount));
 }
 
 double gross(const Row& row, const Columns& c, double revenue, double cost) {
-    return gross_of(ops::field_cell(row, c.gross), revenue, cost);
+    return gross_of(intake::field_cell(row, c.gross), revenue, cost);
 }
 
 Figures compute(RowSpan rows, const FieldMapping& res) {
@@ -159,7 +153,7 @@ Figures compute(RowSpan rows, const FieldMapping& res) {
     trade::Grouped<std::pair<std::string, std::vector<double>>> prices;
     std::string buf;
 
-    for (std::size_t i : ops::record_rows(rows, res)) {
+    for (std::size_t i : intake::record_rows(rows, res)) {
         const Row& row = rows[i];
         const auto [revenue, cost] = rev_cost(row, col);
         const double gp = gross(row, col, revenue, cost);
@@ -172,18 +166,18 @@ Figures compute(RowSpan rows, const FieldMapping& res) {
             f.loss_amount -= gp;
         }
         if (col.date >= 0)
-            if (auto m = ui::month(ops::field_cell(row, col.date))) {
+            if (auto m = ui::month(intake::field_cell(row, col.date))) {
                 auto& [rev, margin] = months[*m];
                 rev += revenue;
                 margin += revenue - cost;
             }
-        const Cell& product = ops::field_cell(row, col.product);
+        const Cell& product = intake::field_cell(row, col.product);
         add(products.at(trade::group_key_view(product, buf), make_group), revenue, gp);
         if (f.has_customer)
-            add(customers.at(trade::group_key_view(ops::field_cell(row, col.customer), buf), make_group), revenue, gp);
-        const double sp = ui::num(ops::field_cell(row, col.sale_price));
+            add(customers.at(trade::group_key_view(intake::field_cell(row, col.customer), buf), make_group), revenue, gp);
+        const double sp = ui::num(intake::field_cell(row, col.sale_price));
         if (has_prices && revenue - cost < 0) {
-            const double cp = ui::num(ops::field_cell(row, col.cost_price));
+            const double cp = ui::num(intake::field_cell(row, col.cost_price));
             if (sp > 0 && cp > 0 && sp < cp) {
                 ++root.below_n;
                 root.below_loss += cost - revenue;

@@ -22,21 +22,17 @@ struct RevCost {
     double cost = 0;
 };
 
-// Revenue = sale_amount, or qty × sale_price when that is 0; cost = cost_amount, or
-// qty × cost_price when that is 0.
-RevCost rev_cost(const Record& r);
-// The record's own gross column when it holds a non-empty, non-zero value (it carries
-// freight and taxes the books already count); otherwise revenue − cost.
-double gross(const Record& r, double revenue, double cost);
-
 // Where the sales fields sit in a sheet's rows (-1 when a field is not mapped), so a
 // long ledger is read in place instead of record by record.
 struct Columns {
     int date, customer, product, qty, sale_price, sale_amount, cost_price, cost_amount, gross;
     explicit Columns(const FieldMapping& res);
 };
-// The same rules on a data row of the mapped sheet.
+// Revenue = sale_amount, or qty × sale_price when that is 0; cost = cost_amount, or
+// qty × cost_price when that is 0; read from a data row of the mapped sheet.
 RevCost rev_cost(const Row& row, const Columns& c);
+// The row's own gross column when it holds a non-empty, non-zero value (it carries
+// freight and taxes the books already count); otherwise revenue − cost.
 double gross(const Row& row, const Columns& c, double revenue, double cost);
 
 // Totals of one product or customer.

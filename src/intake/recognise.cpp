@@ -1,0 +1,93 @@
+#include "intake/recognise.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "core/text.hpp"
+
+namespace hj::intake {
+
+namespace {
+
+constexpr auto PURCHASE_COLS = std::to_array<std::string_view>({
+    "金额", "单价", "数量", "采购额", "价税", "含税", "总价", "货款", "付款",
+});
+
+constexpr std::string_view kPurchaseWord = "采购";
+constexpr std::string_view kNameJoint = "·";
+
+}  // namespace
+
+std::string own_sheet_name(std::string_view full_name) {
+    std::size_t at = full_name.rfind(kNameJoint);
+    return std::string(at == std::string_view::npos ? full_name : full_name.substr(at + kNameJoint.size()));
+}
+
+bool looks_like_purchase(std::span<const Row> rows) {
+    for (std::size_t r = 0; r < rows.size() && r < kPurchaseTestRows; ++r) {
+        std::string joined;
+        for (const Cell& c : rows[r])
+            if (!is_empty(c)) joined += cell_text(c);
+        int hits = 0;
+        for (std::string_view w : PURCHASE_COLS) hits += text::contains(joined, w) ? 1 : 0;
+        if (hits >= 2) return true;
+    }
+    return false;
+}
+
+RecognisedSheet recognise(std::span<const Row> rows, std::string_view sheet_name, std::string_view file_context) {
+    RecognisedSheet out;
+    out.rows = rows;
+    out.context = std::string(file_context) + " " + std::string(sheet_name);
+    out.detection = detect_type(rows.first(std::min(rows.size(), kRecognitionRows)), out.context);
+    out.type = out.detection.type;
+    // The purchase ledger is judged by the sheet's own name, so a file name holding 采购
+    // does not turn every well-formed sheet of it into purchases; the fallback for a sheet
+    // nothing else claims takes the whole name shown.
+    if (text::contains(own_sheet_name(sheet_name), kPurchaseWord) && looks_like_purchase(rows)) {
+        out.kind = SheetKind::purchases;
+    } else if (out.detection.type) {
+        out.kind = SheetKind::report;
+    } else if (text::contains(sheet_name, kPurchaseWord)) {
+        out.kind = SheetKind::purchases;
+    }
+    return out;
+}
+
+std::vector<std::size_t> record_rows(std::span<const Row> rows, const FieldMapping& mapping, bool keep_totals) {
+    std::vector<std::size_t> out;
+    if (mapping.header_row < 0) return out;
+    std::vector<std::size_t> cols;
+    cols.reserve(mapping.mapping.size());
+    for (const auto& [field, a] : mapping.mapping) cols.push_back(static_cast<std::size_t>(std::max(a.col, 0)));
+    for (std::size_t r = static_cast<std::size_t>(mapping.header_row) + 1; r < rows.size(); ++r) {
+        const Row& row = rows[r];
+        if (!keep_totals && is_total_row(row)) continue;
+        if (std::all_of(cols.begin(), cols.end(), [&](std::size_t col) { return is_empty(cell_at(row, col)); }))
+            continue;
+        out.push_back(r);
+    }
+    return out;
+}
+
+int column_of(const FieldMapping& mapping, std::string_view field) {
+    for (const auto& [name, a] : mapping.mapping)
+        if (name == field) return a.col;
+    return -1;
+}
+
+const Cell& field_cell(const Row& row, int col) {
+    static const Cell null_cell{};
+    return col < 0 ? null_cell : cell_at(row, static_cast<std::size_t>(col));
+}
+
+std::vector<Record> records_of(const RecognisedSheet& sheet, std::shared_ptr<const void> owner) {
+    if (!sheet.type) return {};
+    return records(sheet.rows, sheet.mapping(), false, std::move(owner));
+}
+
+std::size_t count_records_of(const RecognisedSheet& sheet) {
+    return sheet.type ? count_records(sheet.rows, sheet.mapping()) : 0;
+}
+
+}  // namespace hj::intake

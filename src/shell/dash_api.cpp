@@ -215,10 +215,10 @@ Json DashApi::start_analysis() {
         if (item.verdict == "ok") paths.emplace_back(item.path);
     if (worker_running() && !analysis_running()) return message(busy_text(false));
     if (paths.empty()) return message("没有可以分析的文件：请先导入能识别的财务报表");
-    const std::size_t count = paths.size();
     const bool started = start_job(Job::analysis, [analyze = services_.analyze_many, recent = services_.recent_list,
                                                    paths = std::move(paths)](const dash::ProgressLog& append,
                                                                              Progress& progress) {
+        log("[策览] 开始分析 " + std::to_string(paths.size()) + " 个文件");
         std::optional<fs::path> report;
         std::string page, failure;
         try {
@@ -247,7 +247,6 @@ Json DashApi::start_analysis() {
     });
     if (!started) return message("分析正在进行，请稍候");
     shown_ = false;
-    log("[策览] 开始分析 " + std::to_string(count) + " 个文件");
     return ok();
 }
 

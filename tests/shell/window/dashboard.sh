@@ -45,13 +45,13 @@ answer_of() { grep -E "^$1 " "$log" | tail -1 | sed 's/^[^>]*-> //'; }
 # Picked files are checked on the worker: the pick answers at once ("checking"), the page
 # follows the check's progress, and the poll that sees it done brings the new list.
 checked_state() {
-  grep -E '^analysis_progress .*"job":"precheck".*"state":"done"' "$log" | tail -1 | sed 's/^[^>]*-> //' |
-    $py -c 'import json, sys; print(json.dumps(json.load(sys.stdin)["dash"], ensure_ascii=False))'
+  grep -E '^analysis_progress .*"state":"done".*"job":"precheck"' "$log" | tail -1 | sed 's/^[^>]*-> //' |
+    $py -c 'import json, sys; print(json.dumps(json.load(sys.stdin)["dash"], ensure_ascii=False, separators=(",", ":")))'
 }
 wait_checked() {
   wait_log '^pick_files \[\] -> \{' "$1" "$2"
   answer_of pick_files | grep -q '"checking":true' || fail "the pick did not start a check: $(answer_of pick_files)"
-  wait_log '^analysis_progress .*"job":"precheck".*"state":"done"' "$1" "$2"
+  wait_log '^analysis_progress .*"state":"done".*"job":"precheck"' "$1" "$2"
 }
 
 mkdir -p "$work/data" "$work/big" "$work/out"
@@ -98,7 +98,7 @@ shot d4_removed
 # 4. 「开始分析」: progress lines arrive while it runs; the report then fills the window.
 click_until '^start_analysis \[\] -> \{"ok":true\}' "${HJ_DASH_START_X:-1129}" "${HJ_DASH_START_Y:-444}"
 shot d5_progress
-wait_log '^analysis_progress \[[0-9]+\] -> .*"job":"analysis".*"state":"done"' 1 90
+wait_log '^analysis_progress \[[0-9]+\] -> .*"state":"done".*"job":"analysis"' 1 90
 grep -E '^analysis_progress ' "$log" | grep -q '已读 销售明细_2024.xlsx' || fail "no progress line for the sales ledger"
 grep -E '^analysis_progress ' "$log" | grep -q '✅ 报告已生成' || fail "no progress line for the finished report"
 report="$(answer_of analysis_progress | sed -E 's/.*"report":"([^"]*)".*/\1/')"
@@ -207,7 +207,7 @@ open_dialog 打开 "${HJ_DASH_IMPORT_X:-161}" "${HJ_DASH_IMPORT_Y:-193}"
 choose_all_in "$work/big" d13_big_dialog
 # Checking two large exports takes a while: the window answers meanwhile (the page's
 # progress polls come back while the check still runs), and the list follows once done.
-wait_log '^analysis_progress .*"job":"precheck".*"state":"running"' 1 60
+wait_log '^analysis_progress .*"state":"running".*"job":"precheck"' 1 60
 shot d13b_checking
 wait_checked 1 120
 checked_state | grep -q '"analyzable":2' || fail "big files: $(checked_state)"
@@ -217,7 +217,7 @@ sleep 1
 click_until '^start_analysis \[\] -> \{"ok":true\}' "${HJ_DASH_START_X:-1129}" "${HJ_DASH_START_Y:-444}"
 wait_log '^analysis_progress .*已读 ' 1 60
 shot d14_long_running
-grep -qE '"job":"analysis".*"state":"done"' "$log" && fail "the long analysis ended before the window could be closed"
+grep -qE '"state":"done".*"job":"analysis"' "$log" && fail "the long analysis ended before the window could be closed"
 "$close_window" "$wid"
 started=$SECONDS
 status=0; wait "$pid" || status=$?

@@ -14,6 +14,7 @@
 #include "audit/pipeline.hpp"
 #include "audit/summary.hpp"
 #include "core/truth.hpp"
+#include "platform/files.hpp"
 #include "shell/cli.hpp"
 #include "workbench/case.hpp"
 #include "workbench/views.hpp"
@@ -49,9 +50,7 @@ RunArgs parse(const Args& args) {
 }
 
 void write_page(const fs::path& dir, const char* name, const std::string& html) {
-    std::ofstream f(dir / name, std::ios::binary | std::ios::trunc);
-    f << html;
-    if (!f) throw std::runtime_error("无法写入 " + (dir / name).string());
+    platform::write_file_atomic(dir / name, html, platform::FileAccess::usual);
 }
 
 // Figures as the case and the metrics map hold them, so a count stays a whole number.

@@ -138,12 +138,13 @@ int run_dashboard(platform::Host& host, const std::string& bridge_log, const std
     platform::BridgeHandler handler = [&api](const std::string& op, const Json& args) { return dispatch(*api, op, args); };
     platform::WindowSpec spec{dashboard_title(), home_url, 1440, 920, 1080, 680, run_dir(), dash_bridge_operations()};
     run_loop(host, spec, logged(handler, bridge_log));
-    if (api->analysis_running()) {
-        // The window is gone while the worker still analyses: waiting for it would keep
-        // an invisible process alive for minutes. A report write under way finishes,
-        // none starts, and the process ends at once.
+    if (api->worker_running()) {
+        // The window is gone while the worker still analyses or checks files: waiting for
+        // it would keep an invisible process alive for minutes. A report write under way
+        // finishes, none starts, and the process ends at once.
+        const bool analysing = api->analysis_running();
         dash::close_report_writes();
-        log("[策览] 窗口在分析途中关闭，分析已中止，没有写出报告");
+        log(analysing ? "[策览] 窗口在分析途中关闭，分析已中止，没有写出报告" : "[策览] 窗口在检查文件途中关闭，检查已中止");
         std::fflush(nullptr);
         std::_Exit(0);
     }

@@ -4,11 +4,11 @@
 #include <mutex>
 #include <system_error>
 
+#include "core/digest.hpp"
 #include "core/error.hpp"
 #include "dashboards/front/excel_export.hpp"
 #include "dashboards/front/recent.hpp"
 #include "dashboards/front/start_page.hpp"
-#include "intake/file_bytes.hpp"
 #include "shell/crash_log.hpp"
 #include "shell/run_dir.hpp"
 
@@ -33,22 +33,19 @@ Json failure(const std::string& op) {
     return message(failure_message(e));
 }
 
-std::string read_whole(const fs::path& p) {
-    auto bytes = intake::read_file(p);
-    if (!bytes) throw Error("无法读取报告：" + p.string());
-    return std::move(*bytes);
-}
-
 }  // namespace
 
 // What the worker and the progress poll share.
 struct DashApi::Progress {
     enum class State { idle, running, done, failed };
     mutable std::mutex m;
+    Job job = Job::analysis;
     std::vector<std::string> lines;
     State state = State::idle;
     std::string msg;
     std::optional<fs::path> report;
+    std::string page;  // the report's page as the analysis wrote it
+    std::optional<std::vector<dash::PrecheckItem>> checked;  // a finished pre-check's files, until taken
 };
 
 namespace {
@@ -67,7 +64,9 @@ const char* state_name(DashApi::Progress::State s) {
 
 DashServices real_dash_services() {
     DashServices s;
-    s.precheck = [](const std::vector<fs::path>& paths) { return dash::precheck(paths); };
+    s.precheck = [](const std::vector<fs::path>& paths, const dash::ProgressLog& log) {
+        return dash::precheck(paths, log);
+    };
     s.analyze_many = [](const std::vector<fs::path>& paths, const dash::ProgressLog& log) {
         return dash::analyze_many(paths, log);
     };
@@ -85,7 +84,44 @@ DashApi::~DashApi() {
 
 bool DashApi::analysis_running() const {
     std::lock_guard lock(progress_->m);
+    return progress_->state == Progress::State::running && progress_->job == Job::analysis;
+}
+
+bool DashApi::worker_running() const {
+    std::lock_guard lock(progress_->m);
     return progress_->state == Progress::State::running;
+}
+
+bool DashApi::start_job(Job kind, std::function<void(const dash::ProgressLog&, Progress&)> job) {
+    {
+        std::lock_guard lock(progress_->m);
+        if (progress_->state == Progress::State::running) return false;
+        progress_->job = kind;
+        progress_->lines.clear();
+        progress_->state = Progress::State::running;
+        progress_->msg.clear();
+        progress_->report.reset();
+        progress_->page.clear();
+        progress_->checked.reset();
+    }
+    if (worker_.joinable()) worker_.join();  // the previous job, already finished
+    worker_ = std::thread([progress = progress_, job = std::move(job)] {
+        auto append = [&progress](const std::string& line) {
+            log(line);
+            std::lock_guard lock(progress->m);
+            progress->lines.push_back(line);
+        };
+        job(append, *progress);
+    });
+    return true;
+}
+
+void DashApi::take_checked() {
+    std::lock_guard lock(progress_->m);
+    if (progress_->checked) {
+        files_ = std::move(*progress_->checked);
+        progress_->checked.reset();
+    }
 }
 
 Json DashApi::recent_cards() {
@@ -98,6 +134,7 @@ Json DashApi::recent_cards() {
 }
 
 Json DashApi::state_answer() {
+    take_checked();
     dash::Precheck check;
     check.items = files_;
     long long rows = 0;
@@ -110,26 +147,53 @@ Json DashApi::state_answer() {
     out["analyzable"] = check.analyzable;
     out["eta"] = check.eta;
     out["running"] = analysis_running();
+    out["checking"] = worker_running() && !analysis_running();
     out["recent"] = recent_cards();
     return out;
 }
 
 Json DashApi::dash_state() { return state_answer(); }
 
+namespace {
+const char* busy_text(bool analysing) {
+    return analysing ? "分析正在进行，请等它结束再导入" : "正在检查刚选的文件，请稍候";
+}
+}  // namespace
+
 Json DashApi::pick_files() {
-    // The pre-check shares the sheet cache with the analysis: not while one runs (asked
-    // again after the dialog, whose loop keeps serving the page meanwhile).
-    const char* busy = "分析正在进行，请等它结束再导入";
-    if (analysis_running()) return message(busy);
+    // One job at a time on the worker: the pre-check shares the sheet cache with the
+    // analysis. Asked again after the dialog, whose loop keeps serving the page meanwhile.
+    if (worker_running()) return message(busy_text(analysis_running()));
     try {
         auto chosen = window_->open_files(true, data_file_filters());
         if (chosen.empty()) return cancelled();
-        if (analysis_running()) return message(busy);
+        if (worker_running()) return message(busy_text(analysis_running()));
+        take_checked();
         std::vector<fs::path> paths;
         for (const auto& item : files_) paths.emplace_back(item.path);
         for (const auto& p : chosen)
             if (std::find(paths.begin(), paths.end(), p) == paths.end()) paths.push_back(p);
-        files_ = services_.precheck(paths).items;
+        // A large workbook takes seconds to check: the worker checks, the page follows
+        // its progress like an analysis', and the list changes once the check is done.
+        start_job(Job::precheck, [precheck = services_.precheck, paths](const dash::ProgressLog& append, Progress& progress) {
+            std::optional<std::vector<dash::PrecheckItem>> items;
+            std::string failure;
+            try {
+                append("检查 " + std::to_string(paths.size()) + " 个文件（只读，不改动原文件）…");
+                items = precheck(paths, append).items;
+                int ok = 0;
+                for (const auto& item : *items) ok += item.verdict == "ok";
+                append("检查完成：" + std::to_string(ok) + " 个文件可以分析");
+            } catch (...) {
+                auto e = std::current_exception();
+                log("precheck 失败", e);
+                failure = "检查失败：" + failure_message(e);
+            }
+            std::lock_guard lock(progress.m);
+            progress.checked = std::move(items);
+            progress.msg = failure;
+            progress.state = failure.empty() ? Progress::State::done : Progress::State::failed;
+        });
         return state_answer();
     } catch (...) {
         return failure("pick_files");
@@ -137,41 +201,33 @@ Json DashApi::pick_files() {
 }
 
 Json DashApi::remove_file(const std::string& path) {
+    // The list is replaced when the check under way ends: a removal now would be lost.
+    if (worker_running() && !analysis_running()) return message(busy_text(false));
+    take_checked();
     std::erase_if(files_, [&](const dash::PrecheckItem& item) { return item.path == path; });
     return state_answer();
 }
 
 Json DashApi::start_analysis() {
+    take_checked();
     std::vector<fs::path> paths;
     for (const auto& item : files_)
         if (item.verdict == "ok") paths.emplace_back(item.path);
+    if (worker_running() && !analysis_running()) return message(busy_text(false));
     if (paths.empty()) return message("没有可以分析的文件：请先导入能识别的财务报表");
-    {
-        std::lock_guard lock(progress_->m);
-        if (progress_->state == Progress::State::running) return message("分析正在进行，请稍候");
-        progress_->lines.clear();
-        progress_->state = Progress::State::running;
-        progress_->msg.clear();
-        progress_->report.reset();
-    }
-    if (worker_.joinable()) worker_.join();  // the previous analysis, already finished
-    shown_ = false;
-    log("[策览] 开始分析 " + std::to_string(paths.size()) + " 个文件");
-    worker_ = std::thread([progress = progress_, analyze = services_.analyze_many, recent = services_.recent_list,
-                           paths = std::move(paths)] {
-        auto append = [&progress](const std::string& line) {
-            log(line);
-            std::lock_guard lock(progress->m);
-            progress->lines.push_back(line);
-        };
+    const bool started = start_job(Job::analysis, [analyze = services_.analyze_many, recent = services_.recent_list,
+                                                   paths = std::move(paths)](const dash::ProgressLog& append,
+                                                                             Progress& progress) {
+        log("[策览] 开始分析 " + std::to_string(paths.size()) + " 个文件");
         std::optional<fs::path> report;
-        std::string failure;
+        std::string page, failure;
         try {
             dash::AnalysisResult r = analyze(paths, append);
             if (r.report) {
                 report = r.report;
+                page = std::move(r.page);
                 try {
-                    dash::front::remember_report(recent(), *r.report);
+                    dash::front::remember_report(recent(), *r.report, content_digest(page));
                 } catch (...) {
                     log("remember_report 失败", std::current_exception());
                 }
@@ -183,11 +239,14 @@ Json DashApi::start_analysis() {
             log("analyze_many 失败", e);
             failure = "分析失败：" + failure_message(e);
         }
-        std::lock_guard lock(progress->m);
-        progress->report = report;
-        progress->msg = failure;
-        progress->state = report ? Progress::State::done : Progress::State::failed;
+        std::lock_guard lock(progress.m);
+        progress.report = report;
+        progress.page = std::move(page);
+        progress.msg = failure;
+        progress.state = report ? Progress::State::done : Progress::State::failed;
     });
+    if (!started) return message("分析正在进行，请稍候");
+    shown_ = false;
     return ok();
 }
 
@@ -198,6 +257,8 @@ Json DashApi::analysis_progress(const Json& since) {
     else if (since.is_number_float() && since.get<double>() > 0) from = static_cast<std::size_t>(since.get<double>());
     Json out = Json::object();
     std::optional<fs::path> finished;
+    std::string page;
+    bool checked = false;
     {
         std::lock_guard lock(progress_->m);
         const auto& lines = progress_->lines;
@@ -208,14 +269,22 @@ Json DashApi::analysis_progress(const Json& since) {
         out["state"] = state_name(progress_->state);
         out["msg"] = progress_->msg;
         out["report"] = progress_->report ? progress_->report->string() : "";
-        if (progress_->state == Progress::State::done && !shown_) finished = progress_->report;
+        out["job"] = progress_->job == Job::precheck ? "precheck" : "analysis";
+        checked = progress_->job == Job::precheck && progress_->state != Progress::State::running;
+        if (progress_->job == Job::analysis && progress_->state == Progress::State::done && !shown_) {
+            finished = progress_->report;
+            page = progress_->page;
+        }
     }
+    // A finished check: the answer carries the new list, as pick_files would have.
+    if (checked) out["dash"] = state_answer();
     if (finished) {
         shown_ = true;
         try {
-            // The copy is made now, so a failure is answered; the page loads once this
-            // answer has reached the start page.
-            const std::string url = copy_report(*finished);
+            // The page just written is shown, not the file read back: whatever replaced it
+            // meanwhile in the report folder never reaches the window. Written now, so a
+            // failure is answered; the page loads once this answer has reached the start page.
+            const std::string url = show_report(*finished, page);
             load_later(url);
         } catch (...) {
             auto e = std::current_exception();
@@ -231,9 +300,8 @@ void DashApi::load_later(const std::string& url) {
     window_->post([this, url] { window_->load_url(url); });
 }
 
-std::string DashApi::copy_report(const fs::path& report) {
+std::string DashApi::show_report(const fs::path& report, std::string_view page) {
     // Only pages in the run directory get the bridge: the report is shown from a copy.
-    const std::string page = read_whole(report);
     const fs::path shown = write_page(kReportPage, page);
     report_ = report;
     return file_url(shown);
@@ -241,14 +309,22 @@ std::string DashApi::copy_report(const fs::path& report) {
 
 Json DashApi::open_report(const std::string& path) {
     try {
-        // Only a report this program wrote and remembered: whatever is shown from the run
-        // directory can call the bridge.
+        // Only a report this program wrote and remembered, and only while it holds what
+        // was written: whatever is shown from the run directory can call the bridge, and
+        // a report sits in a folder that others may write to.
         const fs::path wanted(path);
-        const auto known = dash::front::load_recent(services_.recent_list());
-        if (std::find(known.begin(), known.end(), wanted) == known.end()) return message("这份报告不在最近的分析里");
-        std::error_code ec;
-        if (!fs::is_regular_file(wanted, ec)) return message("报告文件已经不在了：" + wanted.filename().string());
-        const std::string url = copy_report(wanted);
+        const auto known = dash::front::load_recent_entries(services_.recent_list());
+        auto entry = std::find_if(known.begin(), known.end(), [&](const auto& e) { return e.report == wanted; });
+        if (entry == known.end()) return message("这份报告不在最近的分析里");
+        dash::front::VerifiedPage checked = dash::front::read_remembered(*entry);
+        if (!checked.page) {
+            if (checked.changed) {
+                log("[策览] 最近的分析里的报告已被改动，拒绝打开并移除记录：" + wanted.string());
+                dash::front::forget_report(services_.recent_list(), wanted);
+            }
+            return message(checked.refusal);
+        }
+        const std::string url = show_report(wanted, *checked.page);
         load_later(url);
         return ok();
     } catch (...) {

@@ -3,11 +3,13 @@
 // the report on show, and the operations the start page and the report pages call. It
 // is registered only in the dashboard window; the audit window keeps its own Api.
 //
-// Threads: every operation runs on the window loop's thread. Only the analysis runs on
-// a worker; it shares nothing with the operations but the progress record, which is
-// guarded by a mutex. The window itself (loading a page) is touched on the loop thread
-// alone: the progress poll that first sees the analysis done posts the report's loading
-// to the loop, to run once the poll has been answered.
+// Threads: every operation runs on the window loop's thread. The pre-check of picked
+// files and the analysis run on one worker, one job at a time (a large file takes
+// seconds to check, and the window must answer meanwhile); the worker shares nothing
+// with the operations but the progress record, which is guarded by a mutex. The window
+// itself (loading a page) and the file list are touched on the loop thread alone: the
+// progress poll that first sees a job done takes its result (the checked files, or the
+// report, whose loading it posts to the loop, to run once the poll has been answered).
 #pragma once
 
 #include <filesystem>
@@ -30,7 +32,7 @@ namespace hj::shell {
 // What the dashboard bridge asks of the other subsystems; the defaults are the real
 // ones, tests put fakes in their place.
 struct DashServices {
-    std::function<dash::Precheck(const std::vector<std::filesystem::path>&)> precheck;
+    std::function<dash::Precheck(const std::vector<std::filesystem::path>&, const dash::ProgressLog&)> precheck;
     std::function<dash::AnalysisResult(const std::vector<std::filesystem::path>&, const dash::ProgressLog&)> analyze_many;
     std::function<std::string()> start_page;
     // The recent-analyses list file.
@@ -60,18 +62,27 @@ public:
 
     // Whether the worker is still analysing (the window may close meanwhile).
     bool analysis_running() const;
+    // Whether the worker is still at a job: analysing or checking picked files.
+    bool worker_running() const;
 
-    // What the worker shares with the progress poll (defined with the operations).
+    // The worker's jobs, and what the worker shares with the progress poll (defined
+    // with the operations).
+    enum class Job { analysis, precheck };
     struct Progress;
 
 private:
     Json state_answer();
     Json recent_cards();
+    // Moves a finished pre-check's files into the list (once).
+    void take_checked();
+    // Runs job on the worker with a fresh progress record; false when a job still runs.
+    bool start_job(Job kind, std::function<void(const dash::ProgressLog&, Progress&)> job);
     // Loads the page once the current call has been answered: a page loaded from inside
     // a call would void that call's answer, which the page then takes for a failure.
     void load_later(const std::string& url);
-    // Copies the report into the run directory as the page on show; gives its URL.
-    std::string copy_report(const std::filesystem::path& report);
+    // Writes the report's page (as written, or as verified against its digest) into the
+    // run directory as the page on show; gives its URL.
+    std::string show_report(const std::filesystem::path& report, std::string_view page);
 
     platform::Host* window_;
     DashServices services_;

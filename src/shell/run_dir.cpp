@@ -19,20 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Why a folder could not be had, in the user's words.
-std::string reason_of(int err) {
-    switch (err) {
-        case EACCES:
-        case EPERM: return "没有写入权限";
-        case ENOSPC: return "磁盘已满";
-        case EROFS: return "所在位置只读";
-        case ENOENT: return "上级文件夹不存在";
-        case ENOTDIR: return "路径中有一段不是文件夹";
-        case EDQUOT: return "磁盘配额已用完";
-        default: return std::string("系统错误 ") + std::to_string(err) + "（" + std::strerror(err) + "）";
-    }
-}
-
 // Moves a folder aside under a name that nothing holds yet; false when none could be had.
 bool move_aside(const fs::path& dir) {
     for (int n = 1; n <= 100; ++n) {
@@ -51,12 +37,12 @@ bool move_aside(const fs::path& dir) {
 bool claim(const fs::path& dir, uid_t uid, std::string& why, bool retry = true) {
     if (::mkdir(dir.c_str(), 0700) == 0) return true;
     if (errno != EEXIST) {
-        why = reason_of(errno);
+        why = platform::system_reason(errno);
         return false;
     }
     struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0) {
-        why = reason_of(errno);
+        why = platform::system_reason(errno);
         return false;
     }
     if (S_ISLNK(st.st_mode)) {
@@ -82,23 +68,6 @@ bool claim(const fs::path& dir, uid_t uid, std::string& why, bool retry = true) 
 std::optional<fs::path>& current() {
     static std::optional<fs::path> dir;
     return dir;
-}
-
-// The folder itself, opened without following a link in its place.
-int open_dir(const fs::path& dir) { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }
-
-bool plain_name(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
-}
-
-bool write_all(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 }  // namespace
@@ -143,52 +112,8 @@ fs::path write_page(const std::string& name, std::string_view text) {
     return dir / name;
 }
 
-void write_file_in(const fs::path& dir, const std::string& name, std::string_view text) {
-    const fs::path path = dir / name;
-    if (!plain_name(name)) throw Error("无法写入文件：" + path.string());
-    const int dfd = open_dir(dir);
-    if (dfd < 0) throw Error("无法写入文件：" + path.string());
-    // Whatever sits at the temporary name goes first: unlinking a link removes the link
-    // alone, and an exclusive create then refuses anything that reappears there.
-    const std::string tmp = name + ".part";
-    ::unlinkat(dfd, tmp.c_str(), 0);
-    int fd = ::openat(dfd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    bool ok = fd >= 0 && write_all(fd, text);
-    if (fd >= 0) ok = (::close(fd) == 0) && ok;
-    // A rename replaces a link at the final name, never its target.
-    if (ok) ok = ::renameat(dfd, tmp.c_str(), dfd, name.c_str()) == 0;
-    if (!ok && fd >= 0) ::unlinkat(dfd, tmp.c_str(), 0);
-    ::close(dfd);
-    if (!ok) throw Error("无法写入文件：" + path.string());
-}
-
-bool append_file_in(const fs::path& dir, const std::string& name, std::string_view text) noexcept {
-    if (!plain_name(name)) return false;
-    const int dfd = open_dir(dir);
-    if (dfd < 0) return false;
-    // Non-blocking, so that a planted pipe cannot hold the open; checked before writing.
-    int fd = ::openat(dfd, name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    ::close(dfd);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1;
-    ok = ok && write_all(fd, text);
-    ok = (::close(fd) == 0) && ok;
-    return ok;
-}
-
 void write_text(const fs::path& path, std::string_view text) {
-    // Written beside the target and renamed over it, so a reader never sees half a page.
-    fs::path tmp = path;
-    tmp += ".part";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f) ok = (std::fclose(f) == 0) && ok;
-    if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        throw Error("无法写入文件：" + path.string());
-    }
+    platform::write_file_atomic(path, text, platform::FileAccess::usual);
 }
 
 std::string file_url(const fs::path& path) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "platform/files.hpp"
+
 namespace hj::shell {
 
 // Prepares the run directory below base for the user uid and returns it: "hengjian",
@@ -33,15 +35,11 @@ void use_run_dir(const std::filesystem::path& dir);
 // Writes text as UTF-8 to a file of the run directory, replacing it whole; returns its
 // full path. Throws with the file's name when it cannot be written.
 std::filesystem::path write_page(const std::string& name, std::string_view text);
-// Writes text to the file `name` directly inside dir, replacing it whole through
-// "<name>.part", and never follows a link found there: a planted link is replaced,
-// its target left alone. Throws when the file cannot be written.
-void write_file_in(const std::filesystem::path& dir, const std::string& name, std::string_view text);
-// Appends text to the file `name` directly inside dir, creating it private. Only a
-// regular file of ours with no other name is appended to: a link, a device or a file
-// planted by someone else is refused (false). Never throws.
-bool append_file_in(const std::filesystem::path& dir, const std::string& name, std::string_view text) noexcept;
-// Writes text to any path, replacing it whole (export of a page).
+// The link-safe writers of the platform, for the run directory's own files.
+using platform::append_file_in;
+using platform::write_file_in;
+// Writes text to any path, replacing it whole through the same writer (export of a page,
+// readable as the user's files usually are).
 void write_text(const std::filesystem::path& path, std::string_view text);
 
 // The file URI of an absolute path: "file://" and the path with every byte outside the

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/files.hpp"
 #include "shell/cli.hpp"
 #include "workbench/case.hpp"
 #include "workbench/package_export.hpp"
@@ -19,10 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 void write_text(const fs::path& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) throw std::runtime_error("无法写入：" + file.string());
+    platform::write_file_atomic(file, text, platform::FileAccess::usual);
 }
 
 }  // namespace

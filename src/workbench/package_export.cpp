@@ -8,9 +8,9 @@
 #include <memory>
 #include <stdexcept>
 #include <system_error>
-#include <unistd.h>
 
 #include "core/truth.hpp"
+#include "platform/files.hpp"
 #include "workbench/case.hpp"
 
 namespace hj::workbench {
@@ -243,7 +243,7 @@ void write_workbook(const std::vector<PackageSheet>& sheets, const fs::path& fil
     lxw_error err = workbook_close(wb.release());  // frees the workbook whatever the outcome
     if (err != LXW_NO_ERROR) {
         const int sys = errno;
-        throw std::runtime_error("保存底稿包失败：" + file.string() + "（" + lxw_strerror(err) + (sys ? std::string("；") + std::strerror(sys) : "") + "）");
+        throw std::runtime_error(std::string("保存底稿包失败：") + lxw_strerror(err) + (sys ? std::string("；") + std::strerror(sys) : ""));
     }
 }
 
@@ -278,28 +278,16 @@ std::string package_file_name(const Json& case_map) {
 fs::path export_workpapers(const Json& case_map, const fs::path& path) {
     const std::vector<PackageSheet> sheets = package_sheets(case_map);
 
-    // Written beside the target and renamed over it, so a failed save never leaves a
-    // half-written package in place of the previous one.
-    fs::path tmp = path;
-    tmp += ".tmp" + std::to_string(::getpid());
-    if (std::FILE* probe = std::fopen(tmp.c_str(), "wb")) {
-        std::fclose(probe);
-    } else {
-        const int sys = errno;
-        throw std::runtime_error("无法写入：" + path.string() + "（" + std::strerror(sys) + "）");
-    }
+    // The library writes into a private folder; the package goes on to the chosen name
+    // through the link-safe writer, so a failed save never leaves a half-written package
+    // in place of the previous one, nor writes through a link planted beside it.
+    std::string package;
     try {
-        write_workbook(sheets, tmp);
-        fs::rename(tmp, path);
-    } catch (const std::filesystem::filesystem_error& e) {
-        std::error_code ignored;
-        fs::remove(tmp, ignored);
-        throw std::runtime_error("无法写入：" + path.string() + "（" + e.code().message() + "）");
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(tmp, ignored);
-        throw;
+        package = platform::build_through_scratch("底稿包.xlsx", [&](const fs::path& file) { write_workbook(sheets, file); });
+    } catch (const std::exception& e) {
+        throw std::runtime_error("无法写入：" + path.string() + "（" + e.what() + "）");
     }
+    platform::write_file_atomic(path, package, platform::FileAccess::usual);
     return path;
 }
 

@@ -10,6 +10,7 @@
 #include "dashboards/analysis/plan.hpp"
 #include "dashboards/analysis/recognition_page.hpp"
 #include "dashboards/analysis/report_files.hpp"
+#include "dashboards/analysis/report_name.hpp"
 
 namespace {
 
@@ -129,8 +130,10 @@ TEST_F(TempDirTest, UnrecognisedSheetsGiveTheRecognitionPageWithEscapedText) {
     EXPECT_EQ(page.find("<img"), std::string::npos);
     EXPECT_EQ(page.find("<script>x"), std::string::npos);
     EXPECT_NE(page.find("_appbar"), std::string::npos) << "finished with the home bar";
-    // Nothing but the page itself is left in the folder (no temporary file, no summary).
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work), {}), 1);
+    // Nothing but the page and its summary (which names its source, so that a later run on
+    // other files does not replace it) is left in the folder: no temporary file.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work), {}), 2);
+    EXPECT_EQ(Json::parse(slurp(dash::summary_path(*r.report)))["sources"], Json::array({"<img src=1>.xlsx"}));
 }
 
 TEST(RecognitionPage, ShowsFieldDisplayNames) {
@@ -180,7 +183,7 @@ TEST_F(TempDirTest, FilesOfTwoCompaniesOpenWithTheRedWarningAndHostileNamesStayT
     auto r = dash::analyze_many({work / "甲有限公司_流水.xls", work / "乙有限公司_流水.xls"}, log.fn());
     ASSERT_TRUE(r.report) << testing::PrintToString(log.lines);
     EXPECT_EQ(r.report->parent_path(), work);
-    EXPECT_EQ(r.report->filename(), "策览_甲有限公司_流水.html");
+    EXPECT_EQ(r.report->filename(), "策览_甲有限公司_流水_2024-01.html");
     EXPECT_EQ(*r.label, "银行对账单");
     std::string page = slurp(*r.report);
     std::size_t first_tab = page.find("<section");
@@ -196,7 +199,8 @@ TEST_F(TempDirTest, FilesOfTwoCompaniesOpenWithTheRedWarningAndHostileNamesStayT
     Json summary = Json::parse(slurp(dash::summary_path(*r.report)));
     std::vector<std::string> keys;
     for (const auto& [k, v] : summary.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"report", "company", "tabs", "types", "unused", "kpi", "at"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"report", "company", "tabs", "types", "unused", "kpi", "at", "sources"}));
+    EXPECT_EQ(summary["sources"], Json::array({(work / "甲有限公司_流水.xls").string(), (work / "乙有限公司_流水.xls").string()}));
     EXPECT_EQ(summary["report"], r.report->string());
     EXPECT_EQ(summary["types"], Json::array({"银行对账单"}));
     EXPECT_EQ(summary["unused"], Json::array({"乙有限公司_流水·表2"}));
@@ -213,7 +217,7 @@ TEST_F(TempDirTest, CompanyNameNeverSteersWhereTheReportGoes) {
     auto r = dash::analyze_source(src, log.fn());
     ASSERT_TRUE(r.report);
     EXPECT_EQ(r.report->parent_path(), work);
-    EXPECT_EQ(r.report->filename(), "策览__.._x_上海XX_分.html");
+    EXPECT_EQ(r.report->filename(), "策览__.._x_上海XX_分_2024-01.html");
     EXPECT_TRUE(log.has("读取数据（本地，不出本机）…"));
     std::string page = slurp(*r.report);
     EXPECT_NE(page.find("由「../../x/上海XX/分公司b」"), std::string::npos) << "quote and brackets dropped";
@@ -233,4 +237,46 @@ TEST_F(TempDirTest, APartialTrialBalanceAloneMakesNoAccountBalanceTab) {
     EXPECT_EQ(summary["tabs"], Json::array({"现金流预测"})) << testing::PrintToString(log.lines);
 }
 
+// Reports of one client for different periods sit in one folder: each keeps its period
+// in its name, and a report of other content is never replaced, only its own earlier one.
+TEST_F(TempDirTest, ReportsOfDifferentPeriodsAndContentNeverReplaceEachOther) {
+    auto bank = [](const std::vector<std::string>& dates) {
+        std::vector<std::vector<std::string>> rows = {{"交易日期", "摘要", "收入金额", "支出金额", "余额", "对方户名"}};
+        for (const std::string& d : dates) rows.push_back({d, "货款", "100", "0", "900", "甲"});
+        return html_table(rows);
+    };
+    spit(work / "银行流水_2023.xls", bank({"2023-01-05", "2023-07-01", "2023-12-31"}));
+    spit(work / "银行流水_2024.xls", bank({"2024-01-05", "2024-06-30"}));
+    spit(work / "银行流水_2024(副本).xls", bank({"2024-06-30", "2024-01-05", "2024-03-01"}));
+    spit(work / "策览_银行流水_2024-06.html", "用户自己的文件");
+    spit(work / "银行流水_2024年6月.xls", bank({"2024-06-01"}));
+    Logged log;
+    auto name_of = [&](const char* file) { return dash::analyze(work / file, log.fn()).report->filename().string(); };
+    EXPECT_EQ(name_of("银行流水_2023.xls"), "策览_银行流水_2023.html");
+    EXPECT_EQ(name_of("银行流水_2024.xls"), "策览_银行流水_2024-01至2024-06.html");
+    EXPECT_EQ(name_of("银行流水_2024(副本).xls"), "策览_银行流水_2024-01至2024-06(2).html");
+    EXPECT_TRUE(log.has("文件夹里已有别的内容的报告「策览_银行流水_2024-01至2024-06.html」，本次另存为「"
+                        "策览_银行流水_2024-01至2024-06(2).html」，原报告不动"))
+        << testing::PrintToString(log.lines);
+    // The same file again replaces its own report; a file without a summary is not ours.
+    EXPECT_EQ(name_of("银行流水_2024.xls"), "策览_银行流水_2024-01至2024-06.html");
+    EXPECT_EQ(name_of("银行流水_2024年6月.xls"), "策览_银行流水_2024-06(2).html");
+    EXPECT_EQ(slurp(work / "策览_银行流水_2024-06.html"), "用户自己的文件");
+    EXPECT_EQ(Json::parse(slurp(work / "策览_银行流水_2023.summary.json"))["sources"],
+              Json::array({(work / "银行流水_2023.xls").string()}));
+}
+
+TEST(ReportPeriod, FromFileNamesWhenEveryNameTellsTheSame) {
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"销售明细_2023.xlsx"}, "2023"},
+        {{"科目余额表_示例公司_2025年06月.xlsx"}, "2025-06"},
+        {{"/a/销售_2024-3.xls", "/b/流水2024_03.xls"}, "2024-03"},
+        {{"销售明细_2023.xlsx", "销售明细_2024.xlsx"}, ""},
+        {{"销售明细_2023.xlsx", "客户.xlsx"}, ""},
+        {{"订单123456.xlsx"}, ""},
+        {{"2023-13月.xlsx"}, "2023"},
+        {{"1850年.xlsx"}, ""},
+    };
+    for (const auto& [names, want] : cases) EXPECT_EQ(dash::name_period(names).value_or(""), want) << names.front();
+}
 }  // namespace

@@ -164,6 +164,14 @@ TEST_F(Precheck, UnsupportedKindIsLoggedWithoutNamesOrCells) {
     EXPECT_EQ(slurp(log), "网页/XML 表格\t1表\t3行\t差旅,报销,招待,费用\n");
     dash::precheck({work / "机密客户_费用.xls"});
     EXPECT_EQ(slurp(log), "网页/XML 表格\t1表\t3行\t差旅,报销,招待,费用\n网页/XML 表格\t1表\t3行\t差旅,报销,招待,费用\n");
+    // Content of no known kind (a table after a blank) under a name whose "extension" holds
+    // line ends and tabs: the log gets a fixed format name, never the name's text.
+    fs::remove(log);
+    const fs::path forged = work / "机密客户.x\n伪造\t9表\t9行\t税\n";
+    spit(forged, " " + html_table({{"<b>项目</b>", "说明"}, {"差旅费用", "机密客户张三"}, {"招待", "报销"}}));
+    dash::Precheck f = dash::precheck({forged});
+    EXPECT_EQ(f.items[0].verdict, "unsupported");
+    EXPECT_EQ(slurp(log), "未知格式\t1表\t3行\t差旅,报销,招待,税,费用\n");
 }
 
 TEST(PrecheckEta, RowsOverThirteenThousandHalvesToEven) {

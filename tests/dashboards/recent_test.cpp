@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "analysis_fixtures.hpp"
+#include "core/digest.hpp"
 #include "dashboards/analysis/report_files.hpp"
 #include "dashboards/front/recent.hpp"
 
@@ -62,8 +63,8 @@ TEST(RecentListPath, DataHomeHonouredWhenAbsoluteElseHomeShare) {
 
 TEST_F(Recent, MostRecentFirstWithoutRepeatsAndAtMostTwelve) {
     EXPECT_TRUE(front::load_recent(list()).empty()) << "no list yet";
-    for (int i = 1; i <= 14; ++i) front::remember_report(list(), work / ("r" + std::to_string(i) + ".html"));
-    front::remember_report(list(), work / "r5.html");  // opened again: moves to the head
+    for (int i = 1; i <= 14; ++i) front::remember_report(list(), work / ("r" + std::to_string(i) + ".html"), "d");
+    front::remember_report(list(), work / "r5.html", "d");  // made again: moves to the head
     std::vector<fs::path> got = front::load_recent(list());
     ASSERT_EQ(got.size(), front::RECENT_MAX);
     EXPECT_EQ(got[0], work / "r5.html");
@@ -87,14 +88,60 @@ TEST_F(Recent, DamagedListIsIgnoredAndReplacedOnTheNextReport) {
         }
     }
     std::ofstream(list()) << "\xff\xfe garbage";
-    front::remember_report(list(), work / "new.html");
+    front::remember_report(list(), work / "new.html", "d");
     EXPECT_EQ(front::load_recent(list()), std::vector<fs::path>{work / "new.html"});
 }
 
 TEST_F(Recent, UnwritableListIsNotFatal) {
     std::ofstream(work / "data") << "a file where the folder should be";
-    EXPECT_NO_THROW(front::remember_report(list(), work / "a.html"));
+    EXPECT_NO_THROW(front::remember_report(list(), work / "a.html", "d"));
     EXPECT_TRUE(front::load_recent(list()).empty());
+}
+
+// A report is shown again only while its file holds the page as written: the window gives
+// every page it shows the bridge, and a report sits where others may write.
+TEST_F(Recent, RememberedReportIsReadOnlyWhileItHoldsWhatWasWritten) {
+    const std::string page = "<html>报告</html>";
+    fs::path kept = work / "策览_甲.html", changed = work / "策览_乙.html", linked = work / "策览_丙.html",
+             gone = work / "策览_丁.html", older = work / "策览_戊.html";
+    for (const fs::path& p : {kept, changed, older}) dash::write_atomic(p, page);
+    fs::create_symlink(kept, linked);
+    for (const fs::path& p : {older, gone, linked, changed, kept})
+        front::remember_report(list(), p, p == older ? "" : content_digest(page));
+    dash::write_atomic(changed, "<script>hjBridge.remove_file('x')</script>");
+
+    std::vector<front::RecentEntry> entries = front::load_recent_entries(list());
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(entries[0].report, kept);
+    EXPECT_EQ(entries[0].digest, content_digest(page));
+    struct Case {
+        std::size_t entry;
+        bool shown, changed;
+        const char* refusal;  // how the message starts
+    } cases[] = {
+        {0, true, false, ""},
+        {1, false, true, "报告「策览_乙.html」在生成之后被改动过"},
+        {2, false, true, "报告「策览_丙.html」已不是本软件写出的文件"},
+        {3, false, false, "报告文件已经不在了：策览_丁.html"},
+        {4, false, true, "报告「策览_戊.html」在生成之后被改动过（或是旧版本留下的记录）"},
+    };
+    for (const Case& c : cases) {
+        front::VerifiedPage v = front::read_remembered(entries[c.entry]);
+        EXPECT_EQ(v.page.has_value(), c.shown) << c.entry;
+        if (c.shown) {
+            EXPECT_EQ(*v.page, page);
+        }
+        EXPECT_EQ(v.changed, c.changed) << c.entry;
+        EXPECT_TRUE(v.refusal.starts_with(c.refusal)) << v.refusal;
+    }
+    front::forget_report(list(), changed);
+    EXPECT_EQ(front::load_recent(list()), (std::vector<fs::path>{kept, linked, gone, older}));
+    // A list of an older version (bare paths) still gives its cards, without digests.
+    std::ofstream(list()) << "[\"/x/a.html\", {\"path\": \"/x/b.html\", \"digest\": \"sha256:00\"}]";
+    entries = front::load_recent_entries(list());
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].digest, "");
+    EXPECT_EQ(entries[1].digest, "sha256:00");
 }
 
 TEST_F(Recent, CardsFromSummariesAndGoneReportsDropped) {

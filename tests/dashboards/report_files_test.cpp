@@ -1,6 +1,7 @@
 // Where reports go: the private temporary folder and its fallback, the probe of the
 // source folder, atomic replacement, and the clean-up by age.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -78,6 +79,42 @@ TEST_F(ReportFiles, PurgeDeletesOnlyOldFilesOfTheTemporaryFolder) {
     EXPECT_TRUE(fs::exists(dir / "sub" / "deep.html"));
     EXPECT_EQ(dash::purge_temp_reports(6), 1);
     EXPECT_EQ(dash::purge_temp_reports(0), 0) << "the sub-folder is never touched";
+}
+
+// Folders moved aside because others could write to them keep old reports and pages;
+// the clean-up empties them too, deleting planted links rather than their targets.
+TEST_F(ReportFiles, PurgeEmptiesFoldersMovedAsideWithoutFollowingLinks) {
+    auto age = [](const fs::path& p, double days_old) {
+        std::time_t t = std::time(nullptr) - static_cast<std::time_t>(days_old * 86400);
+        struct timespec times[2] = {{t, 0}, {t, 0}};
+        ::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    };
+    auto make = [&](const fs::path& p, double days_old) {
+        spit(p, "x");
+        age(p, days_old);
+    };
+    const std::string uid = std::to_string(::getuid());
+    const fs::path old_reports = tmp / "策览.loosened-1", old_run = tmp / ("hengjian-" + uid + ".loosened-12"),
+                   kept = tmp / "hengjian.loosened-2", stranger = tmp / "策览.loosened-x", linked = tmp / "策览.loosened-3";
+    for (const fs::path& d : {old_reports, old_run, kept, stranger}) fs::create_directories(d);
+    make(old_reports / "策览_甲.html", 30);
+    make(old_reports / "策览_甲.summary.json", 30);
+    make(old_run / "report.html", 9);
+    make(work / "victim.html", 30);
+    fs::create_symlink(work / "victim.html", old_run / "crash.log");
+    age(old_run / "crash.log", 9);
+    make(kept / "home.html", 1);
+    make(stranger / "x.html", 30);
+    fs::create_directory_symlink(work, linked);
+
+    EXPECT_EQ(dash::purge_temp_reports(), 4);
+    EXPECT_FALSE(fs::exists(old_reports)) << "emptied, the folder goes";
+    EXPECT_FALSE(fs::exists(old_run));
+    EXPECT_EQ(slurp(work / "victim.html"), "x");
+    EXPECT_TRUE(fs::exists(kept / "home.html")) << "younger than the days given";
+    EXPECT_TRUE(fs::exists(stranger / "x.html")) << "not a name the program moves folders to";
+    EXPECT_TRUE(fs::is_symlink(linked)) << "a link in a moved-aside folder's place is not followed";
+    EXPECT_TRUE(fs::exists(work / "victim.html"));
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 # Screenshots of the start page with a stand-in bridge, for looking at it by eye:
 #   tests/dashboards/start_screenshot.sh <render_start_page> <out-dir>
 # writes list-light.png, list-dark.png (a checked file list and recent analyses) and
-# progress-light.png, progress-dark.png (an analysis under way).
+# progress-light.png, progress-dark.png (an analysis under way), checking-light.png and
+# checking-dark.png (picked files being checked on the worker).
 set -euo pipefail
 render="$1"
 out="$2"
@@ -31,6 +32,8 @@ page() { # name state progress-answers
 page list "{\"files\":$files,\"analyzable\":2,\"eta\":4,\"running\":false,\"recent\":$recent}" '[]'
 page progress "{\"files\":$files,\"analyzable\":2,\"eta\":4,\"running\":true,\"recent\":$recent}" \
   '["读取 2024年科目余额表.xlsx：1 张工作表，2,318 行","识别：科目余额表（置信度 0.96）","读取 销售明细_全年.xlsx：2 张工作表，48,211 行","识别：销售明细、应收账龄","生成 总览驾驶舱…"]'
+page checking "{\"files\":$files,\"analyzable\":2,\"eta\":4,\"running\":false,\"checking\":true,\"recent\":$recent}" \
+  '["检查 3 个文件（只读，不改动原文件）…","检查 大额销售明细_2024.xls（1/3）…","检查 银行流水_2024.xlsx（2/3）…"]'
 
 shot() {
   local name="$1" page="$2"
@@ -47,4 +50,6 @@ shot list-light list
 shot list-dark list "${dark[@]}"
 shot progress-light progress
 shot progress-dark progress "${dark[@]}"
+shot checking-light checking
+shot checking-dark checking "${dark[@]}"
 ls "$out"/*.png

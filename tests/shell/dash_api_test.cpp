@@ -1,10 +1,13 @@
 #include "shell/dash_api.hpp"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include "core/digest.hpp"
 #include "dashboards/analysis/report_files.hpp"
 #include "dashboards/front/recent.hpp"
 #include "shell/app.hpp"
@@ -33,13 +36,31 @@ hj::dash::Precheck fake_precheck(const std::vector<fs::path>& paths) {
     return p;
 }
 
+// Holds a worker's job while `hold` is set, until let_go().
+struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool hold = false, release = false;
+    void pass() {
+        std::unique_lock lock(m);
+        cv.wait(lock, [this] { return !hold || release; });
+    }
+    void let_go() {
+        std::lock_guard lock(m);
+        release = true;
+        cv.notify_all();
+    }
+};
+
 // An analysis that writes a report beside the first file, logging two lines; it waits
-// for `release` when `hold` is set, and fails or finds nothing when told to.
+// for `release` when `hold` is set, and fails or finds nothing when told to. With
+// `tamper`, someone replaces the report file right after it was written.
 struct FakeAnalysis {
     std::mutex m;
     std::condition_variable cv;
-    bool hold = false, release = false, fail = false, nothing = false;
+    bool hold = false, release = false, fail = false, nothing = false, tamper = false;
     std::vector<std::vector<fs::path>> asked;
+    static constexpr const char* kPage = "<!doctype html><title>报告</title>";
 
     AnalysisResult operator()(const std::vector<fs::path>& paths, const hj::dash::ProgressLog& log) {
         {
@@ -55,8 +76,9 @@ struct FakeAnalysis {
         if (nothing) return {};
         log("✅ 报告已生成（盈利分析）");
         fs::path report = paths.front().parent_path() / "策览_示例.html";
-        hj::dash::write_atomic(report, "<!doctype html><title>报告</title>");
-        return {report, "销售明细"};
+        hj::dash::write_atomic(report, kPage);
+        if (tamper) hj::dash::write_atomic(report, "<script>hjBridge.remove_file('x')</script>");
+        return {report, "销售明细", kPage};
     }
     void let_go() {
         std::lock_guard lock(m);
@@ -75,7 +97,11 @@ protected:
     }
     hj::shell::DashServices services() {
         hj::shell::DashServices s;
-        s.precheck = fake_precheck;
+        s.precheck = [this](const std::vector<fs::path>& p, const hj::dash::ProgressLog& log) {
+            log("检查 " + p.back().filename().string() + "…");
+            checking.pass();
+            return fake_precheck(p);
+        };
         s.analyze_many = [this](const std::vector<fs::path>& p, const hj::dash::ProgressLog& log) { return analysis(p, log); };
         s.start_page = [] { return std::string("<p>start</p>"); };
         s.recent_list = [this] { return recent; };
@@ -91,9 +117,19 @@ protected:
         ADD_FAILURE() << "the analysis did not finish";
         return Json::object();
     }
+    // Picks files and waits for their check on the worker; the state as pick_files
+    // answered it before the check moved off the window's thread.
+    Json picked(hj::shell::DashApi& api) {
+        Json first = api.pick_files();
+        if (!first.value("checking", false)) return first;
+        Json p = wait_finished(api);
+        EXPECT_EQ(p["job"], "precheck");
+        return p["dash"];
+    }
     fs::path data, recent;
     hj::platform::HeadlessHost host;
     FakeAnalysis analysis;
+    Gate checking;
 };
 
 std::vector<std::string> paths_of(const Json& files) {
@@ -108,7 +144,7 @@ TEST_F(DashApiTest, PickedFilesArePrecheckedTogetherWithTheListAndSurviveGoingHo
                       c = (data / "bank_ok.xls").string();
     host.open_answers = {{a, b}, {}, {b, c}};
 
-    Json s = api.pick_files();
+    Json s = picked(api);
     EXPECT_EQ(paths_of(s["files"]), (std::vector<std::string>{a, b}));
     EXPECT_EQ(s["analyzable"], 1);
     EXPECT_EQ(s["eta"], 2);   // 26000 rows at 13000 a second
@@ -124,7 +160,7 @@ TEST_F(DashApiTest, PickedFilesArePrecheckedTogetherWithTheListAndSurviveGoingHo
 
     EXPECT_EQ(api.pick_files(), Json({{"cancel", true}}));
     // A path already listed is not added twice.
-    s = api.pick_files();
+    s = picked(api);
     EXPECT_EQ(paths_of(s["files"]), (std::vector<std::string>{a, b, c}));
     EXPECT_EQ(s["analyzable"], 2);
     EXPECT_EQ(s["eta"], 4);
@@ -146,7 +182,7 @@ TEST_F(DashApiTest, AnalysisRunsOnTheOkFilesAndShowsACopyOfTheReportOnce) {
     EXPECT_EQ(api.start_analysis()["msg"], "没有可以分析的文件：请先导入能识别的财务报表");
     const std::string ok = (data / "sales_ok.xlsx").string();
     host.open_answers = {{ok, (data / "names.xlsx").string()}};
-    api.pick_files();
+    picked(api);
 
     analysis.hold = true;
     ASSERT_EQ(api.start_analysis(), Json({{"ok", true}}));
@@ -203,7 +239,7 @@ TEST_F(DashApiTest, AnalysisRunsOnTheOkFilesAndShowsACopyOfTheReportOnce) {
 TEST_F(DashApiTest, FailedAnalysisIsAnsweredNotShown) {
     hj::shell::DashApi api(host, services());
     host.open_answers = {{(data / "sales_ok.xlsx").string()}};
-    api.pick_files();
+    picked(api);
     for (bool fail : {true, false}) {
         analysis.fail = fail;
         analysis.nothing = !fail;
@@ -223,8 +259,8 @@ TEST_F(DashApiTest, OpenReportShowsOnlyRememberedReportsThatStillExist) {
     const fs::path kept = data / "策览_甲.html", gone = data / "策览_乙.html", stranger = data / "page.html";
     hj::shell::write_text(kept, "<p>甲</p>");
     hj::shell::write_text(stranger, "<script>hjBridge.export_html('x')</script>");
-    hj::dash::front::remember_report(recent, gone);
-    hj::dash::front::remember_report(recent, kept);
+    hj::dash::front::remember_report(recent, gone, hj::content_digest("<p>乙</p>"));
+    hj::dash::front::remember_report(recent, kept, hj::content_digest("<p>甲</p>"));
 
     EXPECT_EQ(api.open_report(stranger.string())["msg"], "这份报告不在最近的分析里");
     EXPECT_EQ(api.open_report(gone.string())["msg"], "报告文件已经不在了：策览_乙.html");
@@ -237,6 +273,74 @@ TEST_F(DashApiTest, OpenReportShowsOnlyRememberedReportsThatStillExist) {
     host.save_answers = {std::nullopt};
     api.export_excel(Json::parse(R"([{"name":"t","headers":["a"],"rows":[["1"]]}])"));
     EXPECT_EQ(host.save_suggestions.back(), "策览_甲.xlsx");
+
+    // Replaced after it was remembered: refused, the entry dropped, nothing shown.
+    hj::shell::write_text(kept, "<script>hjBridge.remove_file('x')</script>");
+    const std::size_t loads = host.loaded.size();
+    const std::string why = api.open_report(kept.string())["msg"];
+    EXPECT_TRUE(why.starts_with("报告「策览_甲.html」在生成之后被改动过")) << why;
+    host.run_posted();
+    EXPECT_EQ(host.loaded.size(), loads);
+    EXPECT_EQ(hj::dash::front::load_recent(recent), (std::vector<fs::path>{gone}));
+    EXPECT_EQ(hj::test::slurp(dir / "report.html"), "<p>甲</p>") << "the page on show is the one verified";
+}
+
+// The analysis' own page is what the window shows, and what the recent list vouches for,
+// even when the file was replaced between its writing and the window's loading.
+TEST_F(DashApiTest, TheWindowShowsThePageJustWrittenNotTheFileReadBack) {
+    hj::shell::DashApi api(host, services());
+    host.open_answers = {{(data / "sales_ok.xlsx").string()}};
+    picked(api);
+    analysis.tamper = true;
+    ASSERT_EQ(api.start_analysis(), Json({{"ok", true}}));
+    EXPECT_EQ(wait_finished(api)["state"], "done");
+    host.run_posted();
+    EXPECT_EQ(hj::test::slurp(dir / "report.html"), FakeAnalysis::kPage);
+    auto entries = hj::dash::front::load_recent_entries(recent);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].digest, hj::content_digest(FakeAnalysis::kPage));
+    EXPECT_NE(api.open_report((data / "策览_示例.html").string())["msg"], nullptr) << "the replaced file is refused";
+}
+
+// A large file takes seconds to check: the check runs on the worker, the window answers
+// meanwhile, and what cannot be done during it is refused with a reason.
+TEST_F(DashApiTest, PickedFilesAreCheckedOnTheWorkerWhileTheWindowAnswers) {
+    hj::shell::DashApi api(host, services());
+    const std::string first = (data / "sales_ok.xlsx").string(), big = (data / "big_ok.xlsx").string();
+    host.open_answers = {{first}, {big}, {(data / "x.xlsx").string()}};
+    picked(api);
+
+    checking.hold = true;
+    Json s = api.pick_files();
+    EXPECT_EQ(s["checking"], true);
+    EXPECT_EQ(s["running"], false);
+    EXPECT_EQ(paths_of(s["files"]), (std::vector<std::string>{first})) << "the list changes once checked";
+    EXPECT_EQ(api.dash_state()["checking"], true);
+    const std::size_t dialogs = host.open_multiple.size();
+    EXPECT_EQ(api.pick_files()["msg"], "正在检查刚选的文件，请稍候");
+    EXPECT_EQ(host.open_multiple.size(), dialogs) << "refused before any dialog";
+    EXPECT_EQ(api.remove_file(first)["msg"], "正在检查刚选的文件，请稍候");
+    EXPECT_EQ(api.start_analysis()["msg"], "正在检查刚选的文件，请稍候");
+    Json p = api.analysis_progress(Json(0));
+    for (int i = 0; i < 500 && p["lines"].size() < 2; ++i) {   // the worker is held once both are out
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        p = api.analysis_progress(Json(0));
+    }
+    EXPECT_EQ(p["state"], "running");
+    EXPECT_EQ(p["job"], "precheck");
+    EXPECT_EQ(p["lines"], Json({"检查 2 个文件（只读，不改动原文件）…", "检查 big_ok.xlsx…"}));
+    checking.let_go();
+
+    p = wait_finished(api, 2);
+    EXPECT_EQ(p["state"], "done");
+    EXPECT_EQ(p["lines"], Json({"检查完成：2 个文件可以分析"}));
+    EXPECT_EQ(paths_of(p["dash"]["files"]), (std::vector<std::string>{first, big}));
+    EXPECT_EQ(p["dash"]["checking"], false);
+    EXPECT_EQ(paths_of(api.dash_state()["files"]), (std::vector<std::string>{first, big}));
+    host.run_posted();
+    EXPECT_TRUE(host.loaded.empty()) << "a finished check loads no page";
+    EXPECT_EQ(api.start_analysis(), Json({{"ok", true}}));
+    EXPECT_EQ(wait_finished(api)["state"], "done");
 }
 
 TEST_F(DashApiTest, ExportExcelWritesTheWorkbookOrAnswersWhy) {
@@ -257,6 +361,28 @@ TEST_F(DashApiTest, ExportExcelWritesTheWorkbookOrAnswersWhy) {
     Json bad = api.export_excel(Json::parse(R"([{"name":"x","rows":"not rows"}])"));
     EXPECT_TRUE(bad.contains("msg") && !bad["msg"].get<std::string>().empty()) << bad;
     EXPECT_FALSE(fs::exists(dir / "坏.xlsx"));
+}
+
+// Exports go to folders others may write to: a link planted at the chosen name or at a
+// temporary name an earlier version used is never written through, and the exported
+// name ends up a file of its own.
+TEST_F(DashApiTest, ExportsNeverWriteThroughALinkPlantedBesideThem) {
+    hj::shell::DashApi api(host, services());
+    const fs::path shared = dir / "shared", victim = dir / "victim.txt";
+    fs::create_directories(shared);
+    hj::shell::write_text(victim, "untouched");
+    const std::string pid = std::to_string(::getpid());
+    for (const char* name : {"表.xlsx", "表.xlsx.tmp", "页.html", "页.html.part"}) {
+        std::string planted = name;
+        if (planted.ends_with(".tmp")) planted += pid + "-0";
+        fs::create_symlink(victim, shared / planted);
+    }
+    host.save_answers = {shared / "表.xlsx", shared / "页.html"};
+    EXPECT_EQ(api.export_excel(Json::parse(R"([{"name":"t","headers":["a"],"rows":[["1"]]}])"))["ok"], true);
+    EXPECT_EQ(api.export_html("<html>页</html>")["ok"], true);
+    EXPECT_EQ(hj::test::slurp(victim), "untouched");
+    for (const char* name : {"表.xlsx", "页.html"}) EXPECT_FALSE(fs::is_symlink(shared / name)) << name;
+    EXPECT_EQ(hj::test::slurp(shared / "页.html"), "<html>页</html>");
 }
 
 TEST_F(DashApiTest, DispatchChecksNamesAndArguments) {
@@ -284,11 +410,14 @@ TEST_F(DashApiTest, DispatchChecksNamesAndArguments) {
     }
 }
 
-// A host whose loop is the user: it imports a file, starts the analysis and closes the
-// window while the analysis still runs.
+// A host whose loop is the user: it imports a file, waits for its check (unless told
+// not to), starts the analysis and closes the window while a job still runs.
 struct ClosingHost : hj::platform::HeadlessHost {
+    bool wait_for_check = true;
     void run() override {
         handler("pick_files", Json::array());
+        while (wait_for_check && handler("analysis_progress", Json::array({0}))["state"] == "running")
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         handler("start_analysis", Json::array());
     }
 };
@@ -316,6 +445,20 @@ TEST_F(DashApiTest, ClosingDuringAnAnalysisEndsAtOnceWithoutAReport) {
         ::testing::ExitedWithCode(0), "");
     EXPECT_FALSE(fs::exists(data / "策览_示例.html"));
     EXPECT_NE(crash_log().find("窗口在分析途中关闭"), std::string::npos);
+}
+
+TEST_F(DashApiTest, ClosingDuringACheckEndsAtOnce) {
+    EXPECT_EXIT(
+        {
+            ClosingHost h;
+            h.wait_for_check = false;
+            h.open_answers = {{(data / "sales_ok.xlsx").string()}};
+            checking.hold = true;   // never released: the check outlives the window
+            hj::shell::run_dashboard(h, "", "", services());
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_NE(crash_log().find("窗口在检查文件途中关闭"), std::string::npos);
 }
 
 TEST(ReportWrites, ClosedWritesRefuseAndLeaveNothing) {

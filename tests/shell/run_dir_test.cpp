@@ -119,7 +119,7 @@ TEST_F(RunDir, PlantedLinksInTheFolderAreNeverFollowed) {
     EXPECT_EQ(slurp(dir / "selftest.txt"), "报告");
     EXPECT_EQ(slurp(dir / "home.html"), "页面");
     EXPECT_FALSE(fs::is_symlink(dir / "home.html"));
-    EXPECT_FALSE(fs::exists(dir / "selftest.txt.part"));
+    EXPECT_TRUE(fs::is_symlink(dir / "selftest.txt.part")) << "a link at another name is neither used nor followed";
     for (const char* name : {"log", "report", "page"}) EXPECT_EQ(slurp(victims / name), "untouched") << name;
     fs::remove_all(victims);
 }

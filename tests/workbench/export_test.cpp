@@ -1,6 +1,7 @@
 #include "workbench/package_export.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -181,6 +182,21 @@ TEST(ExportWorkpapers, WritesReplacesAndKeepsTheOldFileOnFailure) {
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(t.dir)) ++entries;
     EXPECT_EQ(entries, 2u);  // the package and the folder
+}
+
+// In a shared folder someone may have planted links at the chosen name and at the names
+// earlier versions wrote their temporary files under: none is written through.
+TEST(ExportWorkpapers, LinksPlantedInTheFolderAreNeverWrittenThrough) {
+    TempDir t;
+    const fs::path victim = t.dir / "victim.txt";
+    std::ofstream(victim) << "untouched";
+    const fs::path out = t.dir / "共享内审底稿包.xlsx";
+    fs::create_symlink(victim, out);
+    fs::create_symlink(victim, fs::path(out.string() + ".tmp" + std::to_string(::getpid())));
+    EXPECT_EQ(export_workpapers(load_case(), out), out);
+    EXPECT_EQ(slurp(victim), "untouched");
+    EXPECT_FALSE(fs::is_symlink(out));
+    EXPECT_EQ(slurp(out).substr(0, 2), "PK");
 }
 
 TEST(ExportWorkpapers, FileNameCannotEscapeTheFolder) {

@@ -17,6 +17,7 @@
 #include "dashboards/analysis/plan.hpp"
 #include "dashboards/analysis/recognition_page.hpp"
 #include "dashboards/analysis/report_files.hpp"
+#include "dashboards/analysis/report_name.hpp"
 #include "dashboards/analysis/sheet_cache.hpp"
 #include "dashboards/generators.hpp"
 #include "dashboards/ui.hpp"
@@ -344,7 +345,8 @@ std::string local_minute() {
     return buf;
 }
 
-void write_summary(const fs::path& report, const Plan& a, const std::string& company, const std::vector<std::string>& labels) {
+void write_summary(const fs::path& report, const Plan& a, const std::string& company, const std::vector<std::string>& labels,
+                   const std::vector<std::string>& sources) {
     try {
         std::vector<std::string> types;
         for (const Choice& c : a.best) types.push_back(c.type);
@@ -377,22 +379,34 @@ void write_summary(const fs::path& report, const Plan& a, const std::string& com
         j["unused"] = std::move(unused);
         j["kpi"] = std::move(kpi);
         j["at"] = local_minute();
+        j["sources"] = sources;  // tells a later run on the same files that it may replace this report
         write_atomic(summary_path(report), j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
     } catch (...) {
         // The summary only serves a front page; the report stands without it.
     }
 }
 
-fs::path write_report(const fs::path& folder, const std::string& name, std::string_view html) {
-    fs::path path = folder / name;
-    write_atomic(path, ui::with_home_bar(html));
-    return path;
+struct Written {
+    fs::path path;
+    std::string page;
+};
+Written write_report(const fs::path& path, std::string_view html) {
+    Written w{path, ui::with_home_bar(html)};
+    write_atomic(w.path, w.page);
+    return w;
 }
 
 AnalysisResult run(const std::vector<SheetView>& sheets, const SheetList* original, std::string_view company,
-                   const fs::path& folder, std::string_view label, const ProgressLog& log, std::string_view warning) {
+                   const fs::path& folder, std::string_view label, const ProgressLog& log, std::string_view warning,
+                   const std::vector<std::string>& sources) {
     const std::string co = clean_company(company);
     Plan a = detail::plan_sheets(sheets, label, log);
+    // The period keeps reports of different years apart; the data's dates say it best.
+    std::optional<std::string> period = data_period(a.best);
+    if (!period) period = name_period(sources);
+    auto place = [&](const std::string& stem) {
+        return place_report(folder, stem + (period ? "_" + *period : ""), sources, log);
+    };
 
     const bool has_sales = a.choice_at("销售明细") != SIZE_MAX;
     int domains = (has_sales ? 1 : 0) + (a.choice_at("应收账龄") != SIZE_MAX ? 1 : 0) +
@@ -446,11 +460,11 @@ AnalysisResult run(const std::vector<SheetView>& sheets, const SheetList* origin
         const bool several = domains >= 2 || a.best.size() > 1;
         std::string subtitle = "由「" + esc_text(co) + "」" + (several ? "多表" : "") + "本地生成" +
                                (several ? " · 综合经营看板" : "");
-        std::string name = std::string(several ? "策览_综合_" : "策览_") + safe_name(co) + ".html";
-        fs::path report = write_report(folder, name, ui::page_tabs(subtitle, t.tabs));
+        Written report = write_report(place(std::string(several ? "策览_综合_" : "策览_") + safe_name(co)),
+                                      ui::page_tabs(subtitle, t.tabs));
         std::vector<std::string> labels;
         for (const auto& tab : t.tabs) labels.push_back(tab.first);
-        write_summary(report, a, co, labels);
+        write_summary(report.path, a, co, labels, sources);
         log("✅ 报告已生成（" + text::join(labels, "、") + "）");
         std::string result = several ? "综合看板" : "报告";
         if (!several) {
@@ -461,21 +475,23 @@ AnalysisResult run(const std::vector<SheetView>& sheets, const SheetList* origin
                     result = a.best[i].type;
                 }
         }
-        return {report, result};
+        return {report.path, result, std::move(report.page)};
     }
     if (const Choice* tb = find_choice(a.best, "科目余额表")) {
         log("按国标科目编码抽取…");
-        fs::path report = write_report(folder, "策览_" + safe_name(co) + ".html", kmye::build_report(tb->rows, co));
+        Written report = write_report(place("策览_" + safe_name(co)), kmye::build_report(tb->rows, co));
+        write_summary(report.path, a, co, {}, sources);
         log("✅ 报告已生成");
-        return {report, std::string("科目余额表")};
+        return {report.path, std::string("科目余额表"), std::move(report.page)};
     }
     // The page shows the first sheet as the plan judged it.
     intake::Detection d;
     if (!sheets.empty() && !sheets.front().rows.empty())
         d = intake::recognise(sheets.front().rows, sheets.front().name, label).detection;
-    fs::path report = write_report(folder, "策览_识别结果.html", recognition_page(d, label));
+    Written report = write_report(place("策览_识别结果"), recognition_page(d, label));
+    write_summary(report.path, a, co, {}, sources);
     log("✅ 已生成识别结果页");
-    return {report, d.type};
+    return {report.path, d.type, std::move(report.page)};
 }
 
 }  // namespace
@@ -518,6 +534,13 @@ Plan plan_sheets(const std::vector<SheetView>& sheets, std::string_view label, c
 
 namespace {
 
+// A source as the summary names it: its absolute path.
+std::string source_name(const fs::path& p) {
+    std::error_code ec;
+    fs::path abs = fs::absolute(p, ec);
+    return (ec ? p : abs).lexically_normal().string();
+}
+
 fs::path report_folder(const fs::path& source, const std::optional<fs::path>& out) {
     if (!out) return out_dir(source);
     std::error_code ec;
@@ -536,7 +559,7 @@ void print_progress(const std::string& line) {
 
 AnalysisResult analyze_sheets(const SheetList& sheets, std::string_view company, const fs::path& out_dir,
                               std::string_view label, const ProgressLog& log, std::string_view warning) {
-    return run(detail::views_of(sheets), &sheets, company, out_dir, label, log, warning);
+    return run(detail::views_of(sheets), &sheets, company, out_dir, label, log, warning, {std::string(label)});
 }
 
 AnalysisResult analyze_source(SheetSource& source, const ProgressLog& log) {
@@ -547,7 +570,9 @@ AnalysisResult analyze_source(SheetSource& source, const ProgressLog& log) {
 AnalysisResult analyze(const fs::path& path, const ProgressLog& log, const std::optional<fs::path>& out) {
     log("读取文件（本地，不上传）…");
     auto sheets = read_cached(path);
-    return analyze_sheets(*sheets, company_name(path), report_folder(path, out), path.filename().string(), log);
+    const std::string label = path.filename().string();
+    return run(detail::views_of(*sheets), sheets.get(), company_name(path), report_folder(path, out), label, log, "",
+               {source_name(path)});
 }
 
 AnalysisResult analyze_many(const std::vector<fs::path>& given, const ProgressLog& log,
@@ -590,8 +615,10 @@ AnalysisResult analyze_many(const std::vector<fs::path>& given, const ProgressLo
     }
     if (views.empty()) return {};
     log("共 " + num(paths.size()) + " 个文件、" + num(views.size()) + " 张表，开始判型…");
+    std::vector<std::string> sources;
+    for (const fs::path& p : paths) sources.push_back(source_name(p));
     return run(views, nullptr, company_name(paths.front()), report_folder(paths.front(), out),
-               num(paths.size()) + "个文件", log, mixed_company_warning(paths));
+               num(paths.size()) + "个文件", log, mixed_company_warning(paths), sources);
 }
 
 }  // namespace hj::dash

@@ -25,6 +25,7 @@ void print_progress(const std::string& line);
 struct AnalysisResult {
     std::optional<std::filesystem::path> report;  // none when nothing could be read
     std::optional<std::string> label;
+    std::string page;  // the page as written to the report file
 };
 
 // Anything that gives a sheet list, a company name, a report folder and a label.

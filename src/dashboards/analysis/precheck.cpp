@@ -44,8 +44,10 @@ std::string shown_ext(const fs::path& p) {
     return ext.empty() ? "（无）" : ext;
 }
 
-// Format name and note from what the content is, not what the name says.
-void describe_format(const fs::path& path, PrecheckItem& item) {
+// Format name and note from what the content is, not what the name says. Gives the name
+// the unsupported-kinds log may carry: one of a fixed few, since a name taken from the
+// file (its extension) could hold a line end and forge lines, or identify the client.
+std::string describe_format(const fs::path& path, PrecheckItem& item) {
     std::string kind = intake::sniff(path);
     std::string ext = lower_ext(path);
     if (kind == "zip") {
@@ -59,7 +61,9 @@ void describe_format(const fs::path& path, PrecheckItem& item) {
         item.note = "这是网页/XML 格式的表格（常见于 ERP 导出），已自动解析";
     } else {
         item.fmt = ext.size() > 1 ? ext.substr(1) : "未知";
+        return "未知格式";
     }
+    return item.fmt;
 }
 
 // The text that tells a financial file from any other: file name, sheet names, and the
@@ -118,7 +122,7 @@ PrecheckItem check_one(const fs::path& path) {
         set_verdict(item, "bad", "文件有打开口令，请先在 Excel 里去掉口令再导入");
         return item;
     }
-    describe_format(path, item);
+    const std::string logged_fmt = describe_format(path, item);
 
     const SheetList sheets = read_heads(path);
     item.sheets = static_cast<int>(sheets.size());
@@ -160,7 +164,7 @@ PrecheckItem check_one(const fs::path& path) {
     std::string text = sample_text(item, sheets);
     if (has_any(text, FIN_HINTS) && !has_any(text, NON_FIN_HINTS)) {
         set_verdict(item, "unsupported", "看着是财务资料，但不属于目前支持的 9 类报表");
-        detail::log_unsupported(item.fmt, item.sheets, item.rows, text);
+        detail::log_unsupported(logged_fmt, item.sheets, item.rows, text);
     } else {
         set_verdict(item, "notfinance", "这看起来不是财务报表");
     }
@@ -197,11 +201,14 @@ void log_unsupported(const std::string& fmt, int sheets, long long rows, const s
 
 }  // namespace detail
 
-Precheck precheck(const std::vector<fs::path>& paths) {
+Precheck precheck(const std::vector<fs::path>& paths, const std::function<void(const std::string&)>& progress) {
     clear_sheet_cache();
     Precheck out;
     long long ok_rows = 0;
     for (const fs::path& p : paths) {
+        if (progress)
+            progress("检查 " + p.filename().string() + "（" + std::to_string(out.items.size() + 1) + "/" +
+                     std::to_string(paths.size()) + "）…");
         PrecheckItem item;
         try {
             item = check_one(p);

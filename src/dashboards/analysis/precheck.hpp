@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,8 +36,10 @@ struct Precheck {
 };
 
 // Checks each path (empties the sheet cache first, so the analysis that follows reads
-// what was checked). Never fails for one file.
-Precheck precheck(const std::vector<std::filesystem::path>& paths);
+// what was checked). Never fails for one file. `progress`, when given, hears one line as
+// each file's check begins.
+Precheck precheck(const std::vector<std::filesystem::path>& paths,
+                  const std::function<void(const std::string&)>& progress = {});
 
 // {"ok": true, "items": [...], "analyzable", "eta"}, members in that order.
 Json to_json(const Precheck& result);

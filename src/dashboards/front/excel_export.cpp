@@ -3,7 +3,6 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -13,10 +12,10 @@
 #include <set>
 #include <stdexcept>
 #include <system_error>
-#include <unistd.h>
 
 #include "core/format.hpp"  // plain_text
 #include "core/text.hpp"
+#include "platform/files.hpp"
 
 namespace hj::dash::front {
 
@@ -330,31 +329,21 @@ ExcelResult write_tables_xlsx(const Json& list, const fs::path& path) {
     for (const Table& t : tables) wanted.push_back(t.name);
     const std::vector<std::string> names = detail::sheet_names(wanted);
 
-    // Written beside the target and renamed over it: a failed export never leaves a
-    // half-written workbook where the user expects one.
-    static std::atomic<unsigned> counter{0};
-    fs::path tmp = path;
-    tmp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    if (std::FILE* probe = std::fopen(tmp.c_str(), "wb")) {
-        std::fclose(probe);
-    } else {
-        const int sys = errno;
-        result.error = "无法写入：" + path.string() + "（" + std::strerror(sys) + "）";
+    // The library writes to a path of its own choosing: it writes into a private folder,
+    // and the workbook goes on to the chosen name through the link-safe writer, so a
+    // failed export never leaves half a workbook where the user expects one.
+    std::string workbook;
+    try {
+        workbook = platform::build_through_scratch("导出.xlsx", [&](const fs::path& file) { write_workbook(tables, names, file); });
+    } catch (const std::exception& e) {
+        result.error = "无法写入：" + path.string() + "（" + e.what() + "）";
         return result;
     }
-    auto fail = [&](const std::string& why) {
-        std::error_code ignored;
-        fs::remove(tmp, ignored);
-        result.error = "无法写入：" + path.string() + "（" + why + "）";
-        return result;
-    };
     try {
-        write_workbook(tables, names, tmp);
-        fs::rename(tmp, path);
-    } catch (const fs::filesystem_error& e) {
-        return fail(e.code().message());
+        platform::write_file_atomic(path, workbook, platform::FileAccess::usual);
     } catch (const std::exception& e) {
-        return fail(e.what());
+        result.error = e.what();
+        return result;
     }
     result.sheets = static_cast<int>(tables.size());
     return result;

@@ -10,9 +10,11 @@
 #include <iterator>
 #include <string>
 
+#include "core/digest.hpp"
 #include "core/text.hpp"
 #include "dashboards/analysis/report_files.hpp"
 #include "dashboards/ui.hpp"
+#include "platform/files.hpp"
 
 namespace hj::dash::front {
 
@@ -22,6 +24,7 @@ namespace {
 
 constexpr std::size_t kFiguresMax = 4;           // a card shows the first key figures only
 constexpr std::uintmax_t kReadMax = 1 << 20;     // list and summaries are small; more is not ours
+constexpr std::size_t kPageReadMax = std::size_t(512) << 20;  // far above any report the program writes
 
 fs::path home_dir() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
@@ -115,31 +118,67 @@ fs::path recent_list_path() {
     return base / "hengjian" / "recent.json";
 }
 
-std::vector<fs::path> load_recent(const fs::path& list_file) {
-    std::vector<fs::path> out;
+std::vector<RecentEntry> load_recent_entries(const fs::path& list_file) {
+    std::vector<RecentEntry> out;
     const Json list = read_small_json(list_file);
     if (!list.is_array()) return out;
-    for (const Json& p : list) {
+    for (const Json& e : list) {
         if (out.size() >= RECENT_MAX) break;
-        if (p.is_string() && !p.get_ref<const std::string&>().empty()) out.emplace_back(p.get<std::string>());
+        // An older list holds bare paths: kept for the cards, without a digest.
+        std::string path = e.is_string() ? e.get<std::string>() : text_member(e, "path");
+        if (!path.empty()) out.push_back({fs::path(path), text_member(e, "digest")});
     }
     return out;
 }
 
-void remember_report(const fs::path& list_file, const fs::path& report) {
+std::vector<fs::path> load_recent(const fs::path& list_file) {
+    std::vector<fs::path> out;
+    for (RecentEntry& e : load_recent_entries(list_file)) out.push_back(std::move(e.report));
+    return out;
+}
+
+namespace {
+// Writes the list anew: `head` first (when given), then the entries kept, none for `drop`.
+void store(const fs::path& list_file, const std::optional<RecentEntry>& head, const fs::path& drop) {
     try {
-        // The list is JSON text: a path that is not UTF-8 cannot be kept in it faithfully.
-        if (report.empty() || !text::valid_utf8(report.string())) return;
-        std::vector<fs::path> paths = load_recent(list_file);
         Json list = Json::array();
-        list.push_back(report.string());
-        for (const fs::path& p : paths)
-            if (p != report && list.size() < RECENT_MAX) list.push_back(p.string());
+        auto add = [&list](const RecentEntry& e) {
+            if (list.size() < RECENT_MAX) list.push_back(Json{{"path", e.report.string()}, {"digest", e.digest}});
+        };
+        if (head) add(*head);
+        for (const RecentEntry& e : load_recent_entries(list_file))
+            if (e.report != drop && text::valid_utf8(e.report.string())) add(e);
         fs::create_directories(list_file.parent_path());
         write_atomic(list_file, list.dump(2) + "\n");
     } catch (...) {
         // Only a convenience: the analysis itself has succeeded.
     }
+}
+}  // namespace
+
+void remember_report(const fs::path& list_file, const fs::path& report, const std::string& digest) {
+    // The list is JSON text: a path that is not UTF-8 cannot be kept in it faithfully.
+    if (report.empty() || !text::valid_utf8(report.string())) return;
+    store(list_file, RecentEntry{report, digest}, report);
+}
+
+void forget_report(const fs::path& list_file, const fs::path& report) { store(list_file, std::nullopt, report); }
+
+VerifiedPage read_remembered(const RecentEntry& entry) {
+    const std::string name = entry.report.filename().string();
+    auto page = platform::read_regular_file(entry.report, kPageReadMax);
+    if (!page) {
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(entry.report, ec))) return {std::nullopt, "报告文件已经不在了：" + name, false};
+        // A link or a device in the report's place is no report of ours.
+        return {std::nullopt, "报告「" + name + "」已不是本软件写出的文件，为了安全不再打开，已从最近的分析中移除。", true};
+    }
+    if (entry.digest.empty() || content_digest(*page) != entry.digest)
+        return {std::nullopt, "报告「" + name +
+                                  "」在生成之后被改动过（或是旧版本留下的记录），为了安全不再打开，已从最近的分析中移除。"
+                                  "需要的话请重新分析原始文件。",
+                true};
+    return {std::move(page), {}};
 }
 
 Json recent_cards(const std::vector<fs::path>& reports) {

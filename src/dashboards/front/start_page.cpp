@@ -66,10 +66,10 @@ const char* const kBody = R"HTML(<div class="wrap">
   </div>
 </div>
 <div class="card" id="prog" hidden>
-  <div class="ct">分析进度<small id="progInfo"></small></div>
+  <div class="ct"><span id="progTitle">分析进度</span><small id="progInfo"></small></div>
   <div class="pbar" id="pbar"><i></i></div>
   <div id="plog" aria-live="polite"></div>
-  <div class="alert bad" id="progErr" hidden style="margin:10px 0 0"><b>分析没有完成：</b><span id="progErrText"></span></div>
+  <div class="alert bad" id="progErr" hidden style="margin:10px 0 0"><b id="progErrHead">分析没有完成：</b><span id="progErrText"></span></div>
 </div>
 <div id="recentBox" hidden>
   <div class="ct">最近的分析<small>　点一下重新打开报告</small></div>
@@ -85,7 +85,7 @@ const char* const kBody = R"HTML(<div class="wrap">
 const char* const kScript = R"JS(
 var VERDICT={ok:['good','可分析'],bad:['bad','无法读取'],empty:['warn','没有数据'],unsupported:['warn','暂不支持'],
   notfinance:['warn','不是账表']};
-var S={items:[],running:false,since:0,timer:null,started:0,eta:0};
+var S={items:[],running:false,since:0,timer:null,started:0,eta:0,mode:'run'};
 function $(id){return document.getElementById(id);}
 function _b(op){var b=window.hjBridge;return b&&typeof b[op]==='function'?b:null;}
 function _call(op,arg){
@@ -103,7 +103,7 @@ function render(st){
   S.eta=Number(st.eta)||0;
   renderFiles();
   if(Array.isArray(st.recent))renderRecent(st.recent);
-  if(st.running&&!S.running)follow(0);
+  if((st.running||st.checking)&&!S.running)follow(0,st.checking?'check':'run');
 }
 function okCount(){return S.items.filter(function(it){return it&&it.verdict==='ok';}).length;}
 function renderFiles(){
@@ -168,16 +168,21 @@ function start(){
   $('start').disabled=true;
   _call('start_analysis').then(function(r){
     r=r||{};
-    if(r.ok){showErr('');follow(0);}
+    if(r.ok){showErr('');follow(0,'run');}
     else{showErr(r.msg||'无法开始分析');renderFiles();}
   },function(e){showErr(failText(e));renderFiles();});
 }
 function info(){
   var secs=Math.round((Date.now()-S.started)/1000);
-  $('progInfo').textContent='　'+$('plog').childNodes.length+' 步 · 已用 '+secs+' 秒'+(S.eta>0?' · 预计约 '+S.eta+' 秒':'');
+  $('progInfo').textContent='　'+$('plog').childNodes.length+' 步 · 已用 '+secs+' 秒'+(S.mode==='run'&&S.eta>0?' · 预计约 '+S.eta+' 秒':'');
 }
-function follow(since){
-  S.running=true;S.since=since;S.started=Date.now();
+// The worker's job, an analysis ('run') or the check of picked files ('check'), shown in
+// one progress card; the page stays usable meanwhile.
+function follow(since,mode){
+  S.running=true;S.since=since;S.started=Date.now();S.mode=mode||'run';
+  var check=S.mode==='check';
+  $('progTitle').textContent=check?'检查文件':'分析进度';
+  $('progErrHead').textContent=check?'检查没有完成：':'分析没有完成：';
   $('plog').textContent='';$('progErr').hidden=true;$('pbar').className='pbar';$('prog').hidden=false;
   renderFiles();info();poll();
   var pc=$('prog');if(pc.scrollIntoView)pc.scrollIntoView({block:'nearest'});
@@ -197,6 +202,7 @@ function poll(){
     if(typeof r.next==='number')S.since=r.next;else S.since+=(r.lines||[]).length;
     info();
     if(r.state==='running')S.timer=setTimeout(poll,300);
+    else if(r.job==='precheck'){finish(r.state==='done',r.msg||'检查失败');render(r.dash);}
     else if(r.state==='done'){finish(true);log.appendChild(el('div','','✅ 分析完成，正在打开报告…'));}
     else finish(false,r.msg||'分析失败');
   },function(e){finish(false,'读取进度失败：'+failText(e));});

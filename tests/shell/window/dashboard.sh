@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The dashboard window as a new user meets it, inside the virtual display: import three
-# files in the real open dialog, read the pre-check, drop the one that is not financial,
+# files in the real open dialog, read the pre-check (made on a worker while the page
+# follows its progress), drop the one that is not financial,
 # run the analysis, land on the report, switch tabs, export Excel and the page through
 # the real save dialog, go home and find the analysis among the recent ones. Then: closing
 # the window during a long analysis ends the program with status 0 and leaves no report.
@@ -41,6 +42,17 @@ save_as() {
 }
 # The last bridge answer of an operation.
 answer_of() { grep -E "^$1 " "$log" | tail -1 | sed 's/^[^>]*-> //'; }
+# Picked files are checked on the worker: the pick answers at once ("checking"), the page
+# follows the check's progress, and the poll that sees it done brings the new list.
+checked_state() {
+  grep -E '^analysis_progress .*"state":"done".*"job":"precheck"' "$log" | tail -1 | sed 's/^[^>]*-> //' |
+    $py -c 'import json, sys; print(json.dumps(json.load(sys.stdin)["dash"], ensure_ascii=False, separators=(",", ":")))'
+}
+wait_checked() {
+  wait_log '^pick_files \[\] -> \{' "$1" "$2"
+  answer_of pick_files | grep -q '"checking":true' || fail "the pick did not start a check: $(answer_of pick_files)"
+  wait_log '^analysis_progress .*"state":"done".*"job":"precheck"' "$1" "$2"
+}
 
 mkdir -p "$work/data" "$work/big" "$work/out"
 $py "$here/make_dash_files.py" "$work/data"
@@ -59,8 +71,8 @@ shot d1_start
 # 2. 「导入我的账」: three files chosen together in the real dialog, pre-checked at once.
 open_dialog 打开 "${HJ_DASH_IMPORT_X:-161}" "${HJ_DASH_IMPORT_Y:-193}"
 choose_all_in "$work/data" d2_dialog
-wait_log '^pick_files \[\] -> \{"files"' 1 60
-state="$(answer_of pick_files)"
+wait_checked 1 60
+state="$(checked_state)"
 printf '%s' "$state" | $py -c '
 import json, sys
 s = json.load(sys.stdin)
@@ -86,7 +98,7 @@ shot d4_removed
 # 4. 「开始分析」: progress lines arrive while it runs; the report then fills the window.
 click_until '^start_analysis \[\] -> \{"ok":true\}' "${HJ_DASH_START_X:-1129}" "${HJ_DASH_START_Y:-444}"
 shot d5_progress
-wait_log '^analysis_progress \[[0-9]+\] -> .*"state":"done"' 1 90
+wait_log '^analysis_progress \[[0-9]+\] -> .*"state":"done".*"job":"analysis"' 1 90
 grep -E '^analysis_progress ' "$log" | grep -q '已读 销售明细_2024.xlsx' || fail "no progress line for the sales ledger"
 grep -E '^analysis_progress ' "$log" | grep -q '✅ 报告已生成' || fail "no progress line for the finished report"
 report="$(answer_of analysis_progress | sed -E 's/.*"report":"([^"]*)".*/\1/')"
@@ -179,7 +191,8 @@ shot d12_reopened
 status=0; wait "$pid" || status=$?
 [ "$status" = 0 ] || fail "program ended with status $status after the window closed"
 
-# 10. A long analysis, and the window closed while it runs: status 0 at once, no report.
+# 10. Large files: the window answers while they are checked. Then a long analysis, and
+# the window closed while it runs: status 0 at once, no report.
 $py "$here/make_dash_files.py" "$work/big" --big 450000
 cp "$work/big/大额销售明细_2024.xls" "$work/big/下半年销售明细_2024.xls"
 rm -f "$log"
@@ -192,13 +205,19 @@ xdotool windowmove "$wid" 0 0 windowsize "$wid" 1280 1000
 sleep 2
 open_dialog 打开 "${HJ_DASH_IMPORT_X:-161}" "${HJ_DASH_IMPORT_Y:-193}"
 choose_all_in "$work/big" d13_big_dialog
-wait_log '^pick_files \[\] -> \{"files"' 1 120
-answer_of pick_files | grep -q '"analyzable":2' || fail "big files: $(answer_of pick_files)"
+# Checking two large exports takes a while: the window answers meanwhile (the page's
+# progress polls come back while the check still runs), and the list follows once done.
+wait_log '^analysis_progress .*"state":"running".*"job":"precheck"' 1 60
+shot d13b_checking
+wait_checked 1 120
+checked_state | grep -q '"analyzable":2' || fail "big files: $(checked_state)"
+grep -E '^analysis_progress .*"job":"precheck"' "$log" | grep -q '检查 大额销售明细_2024.xls' ||
+  fail "no progress line for the large file's check"
 sleep 1
 click_until '^start_analysis \[\] -> \{"ok":true\}' "${HJ_DASH_START_X:-1129}" "${HJ_DASH_START_Y:-444}"
 wait_log '^analysis_progress .*已读 ' 1 60
 shot d14_long_running
-grep -q '"state":"done"' "$log" && fail "the long analysis ended before the window could be closed"
+grep -qE '"state":"done".*"job":"analysis"' "$log" && fail "the long analysis ended before the window could be closed"
 "$close_window" "$wid"
 started=$SECONDS
 status=0; wait "$pid" || status=$?

@@ -41,8 +41,9 @@ bool RowsLimited::take_blank(std::size_t n) {
 }
 
 void RowsLimited::expect_rows(std::size_t rows) {
-    // A declared count is a claim, not a fact: room for at most this many up front.
-    constexpr std::size_t kMaxReserved = 200000;
+    // A declared count is a claim, not a fact: room for no more than the grid holds. Room
+    // reserved and not used is never touched, and finish() gives it back.
+    constexpr std::size_t kMaxReserved = 1u << 20;
     rows = std::min(rows, kMaxReserved);
     rows_.reserve(rows);
     lengths_.reserve(rows);

@@ -118,6 +118,12 @@ std::string xlsx_450000_row_ledger() {
     return package(1, repeat("<row><c t=\"inlineStr\"><is><t>销售</t></is></c><c><v>1250.5</v></c><c><v>45292</v></c></row>", 450'000));
 }
 
+// 33 MB: each table closed again, so the whole page is well-formed XML a million deep.
+std::string html_million_nested_tables_closed() {
+    return "<html><body>" + repeat("<table><tr><td>", 1'000'000) + "x" + repeat("</td></tr></table>", 1'000'000) +
+           "</body></html>";
+}
+
 std::string html_60000_rows_of_cells() {
     return "<table>" + repeat("<tr>" + repeat("<td>1</td>", 50) + "</tr>", 60'000) + "</table>";
 }
@@ -215,6 +221,8 @@ TEST(HostileFiles, ReadWithinOneGigabyteAndTheGuard) {
         {"xlsx_two_million_small_shared_strings.xlsx", xlsx_two_million_small_shared_strings, "S1 1 1;||"},
         // tried as an XML spreadsheet first, whose parser would hold every open element
         {"html_million_nested_tables.xls", html_million_nested_tables,
+         "|文件内容的元素嵌套超过 4096 层，已停止读取此文件|", 400},
+        {"html_million_nested_tables_closed.xls", html_million_nested_tables_closed,
          "|文件内容的元素嵌套超过 4096 层，已停止读取此文件|", 400},
         {"xlsx_450000_row_ledger.xlsx", xlsx_450000_row_ledger, "S1 450000 3;||"},
         {"html_60000_rows_of_cells.xls", html_60000_rows_of_cells, "表1 60000 50;||"},

@@ -21,7 +21,7 @@ namespace hj::intake {
 struct Workbook {
     SheetList sheets;
     std::optional<std::string> refusal;
-    std::vector<SheetCut> cuts;  // sheets not read whole, in reading order
+    std::vector<SheetCut> cuts = {};  // sheets not read whole, in reading order
 };
 
 // Every visible sheet of the file, in order, with the refusal when the file was stopped;

@@ -147,6 +147,12 @@ Dataset ingest(const std::vector<std::filesystem::path>& paths, const LogFn& log
                 say(log, "  ✗ " + fn + " " + *book.refusal);
                 if (sheets.empty()) continue;
             }
+            // Rows with data that were not read are named, so no figure passes for the whole sheet.
+            for (const intake::SheetCut& c : book.cuts) {
+                ds.ledger.push_back({fn, c.sheet, "未读全", static_cast<long long>(c.rows_read), "", c.reason});
+                ds.errors.push_back(fn + "/" + c.sheet + "：" + c.reason);
+                say(log, "  ✗ " + fn + "/" + c.sheet + " " + c.reason);
+            }
         } catch (const std::exception& e) {
             ds.errors.push_back(fn + "：读取失败 " + e.what());
             say(log, "  ✗ " + fn + " 读取失败");

@@ -253,6 +253,7 @@ bool is_bof(std::uint16_t type) {
 struct Budget {
     std::uint64_t cells;
     std::uint64_t scan;
+    bool spent = false;  // a sheet asked for more than was left
     explicit Budget(std::size_t stream_size)
         : cells(4ull * stream_size + 1'000'000), scan(8ull * stream_size + (1u << 20)) {}
 };
@@ -263,7 +264,6 @@ public:
     explicit Grid(Budget& b) : budget_(b) {}
 
     bool put(std::uint32_t r, std::uint32_t c, Cell v) {
-        if (r >= MAX_ROWS) return true;
         if (r >= rows_.size()) {
             if (!spend(r + 1 - rows_.size())) return false;
             rows_.resize(r + 1);
@@ -321,7 +321,10 @@ std::optional<Rows> read_sheet_bounded(std::string_view s, const Globals& g, std
         std::size_t start = pos;
         if (!next_record(s, pos, rec)) break;  // a sheet cut short keeps what it has
         std::uint64_t used = pos - start;
-        if (used > budget.scan) return std::nullopt;
+        if (used > budget.scan) {
+            budget.spent = true;
+            return std::nullopt;
+        }
         budget.scan -= used;
         const std::string_view d = rec.data;
         if (is_bof(rec.type)) {
@@ -404,7 +407,10 @@ std::optional<Rows> read_sheet_bounded(std::string_view s, const Globals& g, std
             default: break;
         }
     }
-    if (!ok) return std::nullopt;
+    if (!ok) {
+        budget.spent = true;
+        return std::nullopt;
+    }
     return grid.finish();
 }
 
@@ -464,7 +470,7 @@ std::optional<Rows> read_sheet(std::string_view stream, const Globals& globals, 
     return read_sheet_bounded(stream, globals, offset, budget);
 }
 
-SheetList read_workbook(std::string_view stream) {
+SheetList read_workbook(std::string_view stream, std::optional<std::string>* stopped_at) {
     SheetList out;
     auto g = read_globals(stream);
     if (!g || g->encrypted) return out;
@@ -472,7 +478,10 @@ SheetList read_workbook(std::string_view stream) {
     for (const SheetEntry& e : g->sheets) {
         if (e.visibility != 0 || e.kind != 0) continue;
         if (auto rows = read_sheet_bounded(stream, *g, e.offset, budget)) out.push_back({e.name, std::move(*rows)});
-        if (budget.scan == 0 || budget.cells == 0) break;
+        if (budget.spent) {
+            if (stopped_at) *stopped_at = e.name;
+            break;
+        }
     }
     return out;
 }

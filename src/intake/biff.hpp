@@ -20,8 +20,6 @@
 
 namespace hj::intake::biff {
 
-inline constexpr std::size_t MAX_ROWS = 200000;
-
 struct SheetEntry {
     std::string name;
     std::uint32_t offset = 0;  // of the sheet's BOF in the stream
@@ -46,7 +44,9 @@ std::optional<Globals> read_globals(std::string_view stream);
 std::optional<Rows> read_sheet(std::string_view stream, const Globals& globals, std::uint32_t offset);
 
 // Every visible worksheet, in workbook order. Empty for an encrypted workbook or a
-// stream that is not a workbook; a sheet that cannot be read is dropped.
-SheetList read_workbook(std::string_view stream);
+// stream that is not a workbook; a sheet that cannot be read is dropped. When the
+// workbook spends the budget its stream's size allows, reading stops there and
+// `stopped_at`, when given, receives the name of the sheet being read.
+SheetList read_workbook(std::string_view stream, std::optional<std::string>* stopped_at = nullptr);
 
 }  // namespace hj::intake::biff

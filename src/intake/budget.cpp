@@ -31,6 +31,12 @@ std::string limit_reason(Limit which, std::string_view sheet, const ReadLimits& 
         case Limit::inflated:
             what = "超出解压数据上限（全文件 " + gigabytes(limits.max_inflated) + "）";
             break;
+        case Limit::depth:
+            what = "的元素嵌套超过 " + std::to_string(limits.max_depth) + " 层";
+            break;
+        case Limit::stream:
+            what = "描述的单元格远多于文件大小所能容纳的，疑为构造的文件";
+            break;
         case Limit::ratio:
             what = "解压后超过压缩大小的 " + std::to_string(ZIP_MAX_RATIO) + " 倍，疑为压缩炸弹";
             break;
@@ -50,6 +56,13 @@ bool Budget::cells(std::size_t n, std::string_view sheet) { return spend(cells_,
 
 bool Budget::text(std::size_t n, std::string_view sheet) {
     return spend(text_, n, limits_.max_text_bytes, Limit::text, sheet);
+}
+
+bool Budget::depth(std::size_t depth, std::string_view sheet) {
+    if (refused()) return false;
+    if (depth <= limits_.max_depth) return true;
+    refuse(Limit::depth, sheet);
+    return false;
 }
 
 void Budget::refuse(Limit which, std::string_view sheet) {

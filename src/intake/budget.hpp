@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hj::intake {
 
@@ -21,6 +22,9 @@ inline constexpr std::uint64_t MAX_BOOK_INFLATED = std::uint64_t{4} << 30;  // b
 // ZIP_RATIO_GRACE bytes, is a bomb, not a worksheet.
 inline constexpr std::uint64_t ZIP_MAX_RATIO = 1000;
 inline constexpr std::uint64_t ZIP_RATIO_GRACE = std::uint64_t{4} << 20;
+// Elements open inside one another: tables and spreadsheets nest a few dozen deep at
+// most, while a parser keeps every open element until it closes.
+inline constexpr std::size_t MAX_BOOK_DEPTH = 4096;
 
 namespace detail {
 // How worksheet parts of an .xlsx package are read: by the fast scanner, falling back to
@@ -33,6 +37,7 @@ struct ReadLimits {
     std::size_t max_cells = MAX_BOOK_CELLS;
     std::size_t max_text_bytes = MAX_BOOK_TEXT_BYTES;
     std::uint64_t max_inflated = MAX_BOOK_INFLATED;
+    std::size_t max_depth = MAX_BOOK_DEPTH;
     detail::SheetPath sheet_path = detail::SheetPath::scanner;
     // Rows held per sheet by the readers that stream rows (.xlsx, XML spreadsheets); the
     // rows after them are read, counted and spent from the budget as usual but come back
@@ -41,7 +46,17 @@ struct ReadLimits {
 };
 
 // The limit a workbook passed.
-enum class Limit : unsigned char { cells, cell_text, text, inflated, ratio };
+// `depth`: elements nested deeper than max_depth; `stream`: a binary workbook describes
+// more cells than its size can hold.
+enum class Limit : unsigned char { cells, cell_text, text, inflated, ratio, depth, stream };
+
+// A sheet that was not read whole: rows read, rows holding data that were not, and why.
+struct SheetCut {
+    std::string sheet;
+    std::size_t rows_read = 0;
+    std::size_t rows_left_out = 0;
+    std::string reason;
+};
 
 // The budget of one read of one workbook. Not thread-safe; one per read.
 class Budget {
@@ -52,6 +67,8 @@ public:
     // the workbook passes its limit. Refused stays refused.
     bool cells(std::size_t n, std::string_view sheet);
     bool text(std::size_t n, std::string_view sheet);
+    // Checks an element's nesting depth; false, with the refusal recorded, past the limit.
+    bool depth(std::size_t depth, std::string_view sheet);
     // Records that the workbook passed a limit while `sheet` was read (the first one counts).
     void refuse(Limit which, std::string_view sheet);
 
@@ -59,6 +76,9 @@ public:
     // "工作表「…」超出…，已停止读取此文件", when refused.
     const std::optional<std::string>& reason() const { return reason_; }
     const ReadLimits& limits() const { return limits_; }
+    // Records a sheet that was not read whole; the read's result carries the list.
+    void cut(SheetCut c) { cuts_.push_back(std::move(c)); }
+    const std::vector<SheetCut>& cuts() const { return cuts_; }
 
 private:
     ReadLimits limits_;
@@ -67,6 +87,7 @@ private:
     std::size_t cells_ = 0;
     std::size_t text_ = 0;
     std::optional<std::string> reason_;
+    std::vector<SheetCut> cuts_;
 };
 
 // The auditor's words for a passed limit; an empty sheet name speaks of the file's parts.

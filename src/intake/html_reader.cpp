@@ -26,6 +26,9 @@ public:
     void start_tag(std::string_view tag) override {
         if (stopped()) return;
         if (tag == "table") {
+            // An inner table drops the outer one, so nesting holds nothing here; a page nested
+            // without end is still no table export, and is stopped like any other file.
+            if (!budget_.depth(++open_tables_, "")) return;
             table_ = Rows{};
         } else if (tag == "tr" && table_) {
             row_ = Row{};
@@ -53,7 +56,9 @@ public:
             if (!budget_.cells(1, sheet_name())) return;
             table_->push_back(std::move(*row_));
             row_.reset();
-        } else if (tag == "table" && table_) {
+        } else if (tag == "table") {
+            if (open_tables_ > 0) --open_tables_;
+            if (!table_) return;
             if (!table_->empty()) tables.push_back(std::move(*table_));
             table_.reset();
         }
@@ -74,6 +79,7 @@ private:
     std::optional<Rows> table_;
     std::optional<Row> row_;
     std::optional<std::string> cell_;
+    std::size_t open_tables_ = 0;
 };
 
 std::string decoded(std::string_view bytes) {

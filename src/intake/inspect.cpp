@@ -92,9 +92,16 @@ Json inspect_file(const std::filesystem::path& path, std::string* why) {
         return out;
     }
     for (const Sheet& s : sheets) {
-        if (s.rows.empty()) continue;
+        auto cut = std::find_if(book.cuts.begin(), book.cuts.end(), [&](const SheetCut& c) { return c.sheet == s.name; });
+        if (s.rows.empty() && cut == book.cuts.end()) continue;
         Detection d;
-        out["sheets"].push_back(inspect_sheet(s, base, &d));
+        Json sheet = inspect_sheet(s, base, &d);
+        if (cut != book.cuts.end()) {
+            sheet["rows_left_out"] = cut->rows_left_out;
+            sheet["cut"] = cut->reason;
+            if (why) *why += base + "/" + s.name + "：读入 " + std::to_string(s.rows.size()) + " 行，" + cut->reason + "\n";
+        }
+        out["sheets"].push_back(std::move(sheet));
         if (why && !d.type) *why += base + "/" + s.name + "：未识别，" + explain_detection(d) + "\n";
     }
     return out;

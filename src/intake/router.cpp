@@ -18,11 +18,11 @@ namespace {
 // Every reader takes the file's bytes, read once; the path only names the file in the
 // record of sheets that declare an enormous range.
 // Each reader spends from the budget of one workbook; a binary workbook's reader is bounded
-// by its own stream's size instead.
+// by its own stream's size instead, and only says where that stopped it.
 using Reader = SheetList (*)(std::string_view bytes, const std::string& path_key, Budget& budget);
 
 SheetList xlsx(std::string_view bytes, const std::string& key, Budget& b) { return read_xlsx_bytes(bytes, key, b); }
-SheetList xls(std::string_view bytes, const std::string&, Budget&) { return read_xls_bytes(bytes); }
+SheetList xls(std::string_view bytes, const std::string&, Budget& b) { return read_xls_bytes(bytes, b); }
 SheetList spreadsheetml(std::string_view bytes, const std::string&, Budget& b) {
     return read_spreadsheetml_bytes(bytes, b);
 }
@@ -85,8 +85,8 @@ Workbook read_workbook(const std::filesystem::path& path, const ReadLimits& limi
         try {
             SheetList sheets = reader(*bytes, key, budget);
             // A file that passed the budget is stopped there: no other reader is tried on it.
-            if (budget.refused()) return {std::move(sheets), budget.reason()};
-            if (has_rows(sheets)) return {std::move(sheets), std::nullopt};
+            if (budget.refused()) return {std::move(sheets), budget.reason(), budget.cuts()};
+            if (has_rows(sheets) || !budget.cuts().empty()) return {std::move(sheets), std::nullopt, budget.cuts()};
         } catch (const std::bad_alloc&) {
             return {{}, "文件过大，内存不足，已停止读取此文件"};
         } catch (...) {
@@ -95,6 +95,16 @@ Workbook read_workbook(const std::filesystem::path& path, const ReadLimits& limi
         }
     }
     return {};
+}
+
+std::vector<std::string> cut_notes(const Workbook& book) {
+    std::vector<std::string> lines;
+    std::size_t read = 0;
+    for (const Sheet& s : book.sheets) read += s.rows.size();
+    for (const SheetCut& c : book.cuts)
+        lines.push_back("工作表「" + c.sheet + "」读入 " + std::to_string(c.rows_read) + " 行；" + c.reason);
+    if (book.refusal) lines.push_back(*book.refusal + "（此前读入 " + std::to_string(read) + " 行，其余未读入）");
+    return lines;
 }
 
 SheetList read_all_sheets(const std::filesystem::path& path) { return read_workbook(path).sheets; }

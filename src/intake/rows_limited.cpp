@@ -7,8 +7,17 @@ namespace hj::intake {
 bool RowsLimited::take(Row&& row, std::size_t length) {
     if (over_limit_) return false;
     std::size_t last = row.width();
+    if (ended_) {
+        if (last != 0) ++left_out_;
+        return true;
+    }
     if (last == 0) {
-        if (++blank_run_ >= MAX_BLANK_RUN) return false;
+        if (++blank_run_ >= MAX_BLANK_RUN) {
+            // A long blank stretch ends the table; what lies below it is another matter
+            // (notes, a second table), counted so that leaving it out is never silent.
+            ended_ = true;
+            return true;
+        }
     } else {
         blank_run_ = 0;
         width_ = std::max(width_, last);
@@ -22,13 +31,27 @@ bool RowsLimited::take(Row&& row, std::size_t length) {
     if (last != 0) used_ = rows_.size() + 1;
     lengths_.push_back(std::max(length, row.size()));
     rows_.push_back(rows_.size() < keep_ ? std::move(row) : Row{});
-    return rows_.size() < MAX_ROWS;
+    return true;
+}
+
+bool RowsLimited::take_blank(std::size_t n) {
+    for (; n > 0 && !ended_; --n)
+        if (!take(Row{}, 0)) return false;
+    return !over_limit_;
 }
 
 void RowsLimited::expect_rows(std::size_t rows) {
-    rows = std::min(rows, MAX_ROWS);
+    // A declared count is a claim, not a fact: room for no more than the grid holds. Room
+    // reserved and not used is never touched, and finish() gives it back.
+    constexpr std::size_t kMaxReserved = 1u << 20;
+    rows = std::min(rows, kMaxReserved);
     rows_.reserve(rows);
     lengths_.reserve(rows);
+}
+
+std::string RowsLimited::cut_reason() const {
+    if (left_out_ == 0) return {};
+    return "连续 " + std::to_string(MAX_BLANK_RUN) + " 行空白之后的 " + std::to_string(left_out_) + " 行数据未读入";
 }
 
 Rows RowsLimited::finish() {
@@ -41,6 +64,12 @@ Rows RowsLimited::finish() {
     lengths_.clear();
     if (rows_.capacity() > 2 * rows_.size() + 1024) rows_.shrink_to_fit();
     return std::move(rows_);
+}
+
+Sheet finished_sheet(std::string name, RowsLimited& walk) {
+    Sheet s{std::move(name), walk.finish()};
+    if (walk.left_out() > 0 && walk.budget_) walk.budget_->cut({s.name, s.rows.size(), walk.left_out(), walk.cut_reason()});
+    return s;
 }
 
 Rows rows_limited(Rows rows) {

@@ -51,10 +51,19 @@ public:
     explicit SsmlSink(Budget& budget) : budget_(budget) {}
     std::vector<Worksheet> sheets;
     bool failed = false;
+    xml::Parser* parser = nullptr;  // stopped once the sheets cannot be read
+
+    // Nothing after a failure counts, so nothing after it is parsed.
+    void fail() {
+        failed = true;
+        if (parser) parser->stop();
+    }
 
     void start(std::string_view name, xml::Attrs a) override {
         int d = depth_++;
         if (failed) return;
+        // The parser holds every open element: a document nested without end is stopped here.
+        if (!budget_.depth(static_cast<std::size_t>(depth_), "")) return fail();
         bool ours = xml::namespace_of(name) == SSML_NS;
         std::string_view ln = ours ? xml::local_name(name) : std::string_view();
         if (ln == "Worksheet") {
@@ -85,7 +94,11 @@ public:
             if (auto idx = index_attr(a, "Index", kMaxRowIndex)) {
                 c.p = *idx - 1;
                 Worksheet& ws = sheets[c.index];
-                while (ws.taken < c.p && !ws.ended) add_row(ws, Row{});
+                if (ws.taken < c.p && !ws.ended && !failed) {
+                    if (!ws.rows.take_blank(static_cast<std::size_t>(c.p - ws.taken))) ws.ended = true;
+                    ws.taken = c.p;
+                    if (budget_.refused()) fail();
+                }
             }
         } else if (ln == "Cell" && c.row_depth >= 0 && d == c.row_depth + 1) {
             c.cell_depth = d;
@@ -110,10 +123,10 @@ public:
         } else if (d == c.cell_depth) {
             c.cell_depth = -1;
             c.row.push_back(c.data.empty() ? Cell{} : Cell{Text(c.data)});
-            if (!c.data.empty() && !budget_.text(c.data.size(), sheets[c.index].rows.sheet())) failed = true;
+            if (!c.data.empty() && !budget_.text(c.data.size(), sheets[c.index].rows.sheet())) fail();
             // The merged places are implied nulls: they cost nothing, however wide the merge.
             c.row.resize(c.row.size() + static_cast<std::size_t>(c.merge_across));
-            if (static_cast<std::int64_t>(c.row.size()) > kMaxColIndex) failed = true;
+            if (static_cast<std::int64_t>(c.row.size()) > kMaxColIndex) fail();
         } else if (d == c.row_depth) {
             c.row_depth = -1;
             add_row(sheets[c.index], std::move(c.row));
@@ -152,7 +165,7 @@ private:
         std::int64_t n = 0;
         auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
         if (ec != std::errc() || p != s.data() + s.size() || s.empty() || n > max) {
-            failed = true;
+            fail();
             return std::nullopt;
         }
         return n;
@@ -162,7 +175,7 @@ private:
         if (ws.ended || failed) return;
         ++ws.taken;
         if (!ws.rows.take(std::move(r))) ws.ended = true;
-        if (budget_.refused()) failed = true;
+        if (budget_.refused()) fail();
     }
 
     Budget& budget_;
@@ -203,23 +216,30 @@ SheetList read_spreadsheetml_bytes(std::string_view bytes, Budget& budget) {
     SsmlSink sink(budget);
     xml::Options opt;
     opt.namespaces = true;
+    auto parse = [&](std::string_view doc) {
+        xml::Parser parser(sink, opt);
+        sink.parser = &parser;
+        bool ok = parser.feed(doc, true) || parser.stopped();
+        sink.parser = nullptr;
+        return ok;
+    };
     std::string enc = declared_encoding(bytes);
     bool ok = false;
     if (parser_knows(enc)) {
-        ok = xml::parse(bytes, sink, opt);
+        ok = parse(bytes);
     } else {
         // Encodings the parser does not know itself (GBK and the like) are converted first.
         auto utf8 = decode_text(bytes, enc);
         if (!utf8) return {};
         opt.encoding = "UTF-8";
-        ok = xml::parse(*utf8, sink, opt);
+        ok = parse(*utf8);
     }
     if (!ok || sink.failed) return {};
     SheetList out;
     for (auto& ws : sink.sheets) {
         if (!ws.has_table) continue;
         std::string name = ws.name.empty() ? "表" + std::to_string(out.size() + 1) : ws.name;
-        out.push_back(Sheet{std::move(name), ws.rows.finish()});
+        out.push_back(finished_sheet(std::move(name), ws.rows));
     }
     return out;
 }

@@ -15,13 +15,21 @@ SheetList read_xls(const std::filesystem::path& path) {
 }
 
 SheetList read_xls_bytes(std::string_view bytes) {
+    Budget budget;
+    return read_xls_bytes(bytes, budget);
+}
+
+SheetList read_xls_bytes(std::string_view bytes, Budget& budget) {
     auto cf = ole2::open(bytes);
     if (!cf) return {};
     // BIFF8 names its stream "Workbook", BIFF5/7 "Book".
     auto stream = ole2::read_stream(*cf, "Workbook");
     if (!stream) stream = ole2::read_stream(*cf, "Book");
     if (!stream) return {};
-    return biff::read_workbook(*stream);
+    std::optional<std::string> stopped_at;
+    SheetList sheets = biff::read_workbook(*stream, &stopped_at);
+    if (stopped_at) budget.refuse(Limit::stream, *stopped_at);
+    return sheets;
 }
 
 }  // namespace hj::intake

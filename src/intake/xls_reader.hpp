@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/value.hpp"
+#include "intake/budget.hpp"
 
 namespace hj::intake {
 
@@ -15,5 +16,8 @@ SheetList read_xls(const std::filesystem::path& path);
 
 // The same from the file's bytes.
 SheetList read_xls_bytes(std::string_view bytes);
+// The same, recording in `budget` where a workbook that describes more cells than its
+// size can hold was stopped.
+SheetList read_xls_bytes(std::string_view bytes, Budget& budget);
 
 }  // namespace hj::intake

@@ -251,6 +251,7 @@ public:
     explicit SharedStringsSink(Budget& budget) : budget_(budget) {}
     std::vector<Text> strings;
     bool too_big = false;
+    std::size_t spent = 0;  // text spent from the budget
     void start(std::string_view name, xml::Attrs) override {
         auto ln = xml::local_name(name);
         if (ln == "si") {
@@ -271,6 +272,7 @@ public:
         } else if (ln == "si") {
             in_si_ = false;
             // Every entry is held once, whatever number of cells show it.
+            spent += buf_.size() + sizeof(Text);
             if (!budget_.text(buf_.size() + sizeof(Text), "")) too_big = true;
             if (!too_big) strings.emplace_back(detail::unescape_xstring(buf_));
         }
@@ -292,20 +294,6 @@ private:
     Budget& budget_;
 };
 
-// Streams one member through a parser into `sink`. `done` lets a sink end the read early
-// (the rest of the member is then not inflated at all).
-template <class S>
-bool parse_member(const zip::Archive& zip, const std::string& name, S& sink, const bool* done = nullptr) {
-    xml::Parser parser(sink);
-    bool streamed = zip.stream(name, [&](std::string_view chunk) {
-        bool fed = parser.feed(chunk, false);
-        return fed && !(done && *done);
-    });
-    // What follows the point where the sink had all it needed does not matter.
-    if (done && *done) return true;
-    return streamed && parser.feed({}, true);
-}
-
 template <class S>
 bool parse_small_member(const zip::Archive& zip, const std::string& name, S& sink) {
     std::size_t seen = 0;
@@ -319,10 +307,72 @@ bool parse_small_member(const zip::Archive& zip, const std::string& name, S& sin
 
 // ---- the worksheet ------------------------------------------------------------------
 
+// The shared-string table, parsed only as far as the cells read so far reach: a table of
+// millions of entries behind a sheet of two rows costs the two rows, and a sheet that
+// shows every entry costs what parsing the table up front did.
+class SharedStrings {
+public:
+    SharedStrings() = default;
+    explicit SharedStrings(std::vector<Text> fixed) : strings_(std::move(fixed)) {}
+    SharedStrings(std::unique_ptr<zip::Archive::Pull> part, const zip::Archive& zip, Budget& budget)
+        : part_(std::move(part)), zip_(&zip), budget_(&budget), sink_(std::make_unique<SharedStringsSink>(budget)),
+          parser_(std::make_unique<xml::Parser>(*sink_)) {}
+
+    // The entry at `idx` (cells share it, never copy it); null when the table has none.
+    const Text* at(std::size_t idx) {
+        while (idx >= size() && more()) {
+        }
+        if (idx >= size()) return nullptr;
+        return sink_ ? &sink_->strings[idx] : &strings_[idx];
+    }
+    // The table could not be read as far as it was needed (damaged, or stopped by a limit).
+    bool failed() const { return failed_; }
+    // Text spent from the budget so far, and why the table stopped the file, if it did: a
+    // sheet read again after the scanner declined it spends from the budget as it stood
+    // before, and the table's part of it must stay spent.
+    std::size_t spent() const { return spent_; }
+    void charge_again(Budget& budget, std::size_t since) const {
+        budget.text(spent_ - since, "");
+        if (stop_) budget.refuse(*stop_, "");
+    }
+
+private:
+    std::size_t size() const { return sink_ ? sink_->strings.size() : strings_.size(); }
+
+    // Parses the next chunk of the part; false once there is no more to parse.
+    bool more() {
+        if (!part_ || ended_ || failed_) return false;
+        std::optional<std::string_view> chunk = part_->next();
+        if (!chunk) {
+            // A guard of the archive stopped the table: the file's content, not a sheet, is at fault.
+            if (zip_->stopped() == zip::Archive::Stop::budget) stop_ = Limit::inflated;
+            if (zip_->stopped() == zip::Archive::Stop::ratio) stop_ = Limit::ratio;
+            if (stop_) budget_->refuse(*stop_, "");
+            failed_ = true;
+            return false;
+        }
+        ended_ = chunk->empty();
+        if (!parser_->feed(*chunk, ended_) || sink_->too_big) failed_ = true;
+        spent_ = sink_->spent;
+        return !failed_ && !ended_;
+    }
+
+    std::vector<Text> strings_;  // a fixed table
+    std::unique_ptr<zip::Archive::Pull> part_;
+    const zip::Archive* zip_ = nullptr;
+    Budget* budget_ = nullptr;
+    std::unique_ptr<SharedStringsSink> sink_;
+    std::unique_ptr<xml::Parser> parser_;
+    bool ended_ = false;
+    bool failed_ = false;
+    std::size_t spent_ = 0;
+    std::optional<Limit> stop_;
+};
+
 struct Book {
     bool date1904 = false;
     std::vector<FmtKind> xf_kinds;
-    std::vector<Text> strings;  // cells share these, never copy them
+    SharedStrings* strings = nullptr;  // none when the package has no table
 };
 
 enum class CellType : unsigned char { number, shared, inline_str, str, boolean, error, date, other };
@@ -504,11 +554,9 @@ private:
         in_row_ = false;
         last_row_ = row_num_;
         if (row_num_ < next_row_) return;  // a row out of order or repeated: its place is taken
-        while (next_row_ < row_num_) {     // gaps in the stored row numbers are empty rows
-            ++next_row_;
-            if (!out_.take(Row{}, 0)) return stop();
-        }
-        ++next_row_;
+        // Gaps in the stored row numbers are empty rows.
+        if (!out_.take_blank(static_cast<std::size_t>(row_num_ - next_row_))) return stop();
+        next_row_ = row_num_ + 1;
         width_hint_ = std::max(cells_.stored(), std::size_t{4});  // cells held, not the places implied
         if (!out_.take(std::move(cells_), row_width_)) return stop();
         cells_ = Row{};
@@ -572,7 +620,8 @@ private:
         switch (type_) {
             case CellType::shared: {
                 std::size_t idx = 0;
-                if (parse_int(std::string_view(vbuf_), idx) && idx < book_.strings.size()) return book_.strings[idx];
+                if (parse_int(std::string_view(vbuf_), idx) && book_.strings)
+                    if (const Text* t = book_.strings->at(idx)) return *t;
                 return Cell{};
             }
             case CellType::str:
@@ -630,7 +679,7 @@ private:
 struct SheetRead {
     bool ok = false;        // the sheet was read (else it is dropped)
     bool refused = false;   // only with SheetPath::scanner_only: the scanner declined the part
-    Rows rows;
+    Sheet sheet;
     std::int64_t declared = 0;
 };
 
@@ -643,12 +692,13 @@ SheetRead read_sheet(const Stream& stream, const Book& book, Budget& budget, con
                      detail::SheetPath path) {
     SheetRead out;
     const Budget before = budget;  // the parser re-reads what the scanner declined, at the same cost
+    const std::size_t table_before = book.strings ? book.strings->spent() : 0;
     auto finish = [&](bool ok, RowsLimited& rows, const WorksheetSink& sheet) {
         out.declared = sheet.declared;
         if (!ok || sheet.bad) return;
-        out.rows = rows.finish();
+        out.sheet = finished_sheet(name, rows);
         out.ok = !rows.over_limit();
-        if (!out.ok) out.rows.clear();
+        if (!out.ok) out.sheet.rows.clear();
     };
     if (path != detail::SheetPath::parser) {
         RowsLimited rows(&budget, name);
@@ -665,6 +715,7 @@ SheetRead read_sheet(const Stream& stream, const Book& book, Budget& budget, con
             return out;
         }
         budget = before;
+        if (book.strings) book.strings->charge_again(budget, table_before);
     }
     RowsLimited rows(&budget, name);
     WorksheetSink sheet(book, rows, budget, name);
@@ -738,12 +789,18 @@ SheetList read_package(std::string_view bytes, const std::string& declared_key, 
     auto sst_part = part_by_type(rels, "/sharedStrings");
     auto sst_stored = sst_part ? zip->find(*sst_part) : std::nullopt;
     if (!sst_stored) sst_stored = zip->find("xl/sharedStrings.xml");
+    std::optional<SharedStrings> sst;
     if (sst_stored) {
-        SharedStringsSink sst(budget);
-        bool read = parse_member(*zip, *sst_stored, sst, &sst.too_big);
-        if (guard_stop("") || !read || sst.too_big) return {};
-        book.strings = std::move(sst.strings);
+        auto part = zip->pull(*sst_stored);
+        if (!part) {
+            guard_stop("");
+            return {};
+        }
+        sst.emplace(std::move(part), *zip, budget);
+        book.strings = &*sst;
     }
+    // A table that cannot be read as far as the sheets need makes the file unreadable.
+    auto table_failed = [&] { return sst && sst->failed(); };
 
     SheetList out;
     std::set<std::string> parts_read;
@@ -756,9 +813,10 @@ SheetList read_package(std::string_view bytes, const std::string& declared_key, 
         if (!stored || !parts_read.insert(*stored).second) continue;
         auto stream = [&](const std::function<bool(std::string_view)>& feed) { return zip->stream(*stored, feed); };
         SheetRead sheet = read_sheet(stream, book, budget, entry.name, budget.limits().sheet_path);
+        if (table_failed()) return {};
         record_declared(declared_key, sheet.declared);
         if (guard_stop(entry.name)) break;
-        if (sheet.ok) out.push_back(Sheet{entry.name, std::move(sheet.rows)});
+        if (sheet.ok) out.push_back(std::move(sheet.sheet));
     }
     return out;
 }
@@ -896,7 +954,8 @@ std::string unescape_xstring(std::string_view s) {
 
 SheetXml read_sheet_xml(std::string_view xml, SheetPath path, std::size_t chunk) {
     Book book;
-    book.strings = {"甲", "b"};
+    SharedStrings strings({"甲", "b"});
+    book.strings = &strings;
     book.xf_kinds = {FmtKind::plain, FmtKind::date};
     ReadLimits limits;
     limits.max_cells = 1'000'000;
@@ -911,7 +970,7 @@ SheetXml read_sheet_xml(std::string_view xml, SheetPath path, std::size_t chunk)
     SheetRead r = read_sheet(stream, book, budget, "Sheet1", path);
     SheetXml out;
     out.refused = r.refused;
-    if (r.ok) out.rows = std::move(r.rows);
+    if (r.ok) out.rows = std::move(r.sheet.rows);
     return out;
 }
 

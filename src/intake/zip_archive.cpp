@@ -11,6 +11,7 @@ namespace hj::intake::zip {
 
 struct Archive::Handle {
     zip_t* za = nullptr;
+    std::string_view bytes;  // the archive, held by the caller
     std::uint64_t size = 0;  // of the archive, which bounds any member's compressed data
     ~Handle() {
         if (za) zip_discard(za);
@@ -57,6 +58,7 @@ std::optional<Archive> Archive::open(std::string_view bytes, std::uint64_t max_i
         a.exact_.emplace(a.names_.back(), a.names_.size() - 1);
         a.folded_.emplace(folded(a.names_.back()), a.names_.size() - 1);
     }
+    a.handle_->bytes = bytes;
     a.handle_->size = bytes.size();
     a.inflate_left_ = std::make_shared<std::atomic<std::uint64_t>>(max_inflated);
     a.stop_ = std::make_shared<std::atomic<int>>(0);
@@ -208,29 +210,87 @@ bool stream_threaded(zip_file_t* f, Meter& budget, const std::function<bool(std:
 
 }  // namespace
 
-bool Archive::stream(std::string_view name, const std::function<bool(std::string_view)>& sink) const {
+std::optional<Archive::Member> Archive::member(std::string_view name) const {
     auto stored = find(name);
-    if (!stored) return false;
-    auto index = static_cast<zip_uint64_t>(exact_.at(*stored));
+    if (!stored) return std::nullopt;
+    Member m;
+    m.index = exact_.at(*stored);
     zip_stat_t st;
     zip_stat_init(&st);
     // The stated size only chooses how to inflate; the budget bounds what is inflated.
-    bool large = zip_stat_index(handle_->za, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
-                 st.size >= kThreadedFrom;
+    bool known = zip_stat_index(handle_->za, m.index, 0, &st) == 0;
+    m.large = known && (st.valid & ZIP_STAT_SIZE) && st.size >= kThreadedFrom;
     // A member's data lie inside the archive, whatever its directory claims.
-    std::uint64_t compressed = handle_->size;
-    if ((st.valid & ZIP_STAT_COMP_SIZE) && st.comp_size < compressed) compressed = st.comp_size;
+    m.compressed = handle_->size;
+    if (known && (st.valid & ZIP_STAT_COMP_SIZE) && st.comp_size < m.compressed) m.compressed = st.comp_size;
     // A member that says it will inflate past the ratio is refused before anything is
     // inflated; one that understates its size is stopped by the meter as it inflates.
-    if ((st.valid & ZIP_STAT_SIZE) && st.size > ratio_grace_ && st.size / max_ratio_ > compressed) {
+    if (known && (st.valid & ZIP_STAT_SIZE) && st.size > ratio_grace_ && st.size / max_ratio_ > m.compressed) {
         stop_->store(static_cast<int>(Stop::ratio));
-        return false;
+        return std::nullopt;
     }
-    zip_file_t* f = zip_fopen_index(handle_->za, index, 0);
+    return m;
+}
+
+bool Archive::stream(std::string_view name, const std::function<bool(std::string_view)>& sink) const {
+    auto m = member(name);
+    if (!m) return false;
+    zip_file_t* f = zip_fopen_index(handle_->za, m->index, 0);
     if (!f) return false;
     std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> close(f, &zip_fclose);
-    Meter meter{*inflate_left_, *stop_, compressed, max_ratio_, ratio_grace_};
-    return large ? stream_threaded(f, meter, sink) : stream_inline(f, meter, sink);
+    Meter meter{*inflate_left_, *stop_, m->compressed, max_ratio_, ratio_grace_};
+    return m->large ? stream_threaded(f, meter, sink) : stream_inline(f, meter, sink);
+}
+
+struct Archive::Pull::State {
+    zip_t* za = nullptr;
+    zip_file_t* file = nullptr;
+    // The guards' counters, shared with the archive and kept alive with this read.
+    std::shared_ptr<std::atomic<std::uint64_t>> left;
+    std::shared_ptr<std::atomic<int>> stop;
+    Meter meter;
+    std::unique_ptr<char[]> buf{new char[kChunk]};
+    bool over = false;
+    ~State() {
+        if (file) zip_fclose(file);
+        if (za) zip_discard(za);
+    }
+};
+
+Archive::Pull::Pull(std::unique_ptr<State> s) : state_(std::move(s)) {}
+Archive::Pull::~Pull() = default;
+
+std::optional<std::string_view> Archive::Pull::next() {
+    State& s = *state_;
+    if (s.over) return std::nullopt;
+    std::size_t len = 0;
+    switch (read_chunk(s.file, s.buf.get(), len, s.meter)) {
+        case Read::end: return std::string_view();
+        case Read::fail: s.over = true; return std::nullopt;
+        case Read::data: break;
+    }
+    return std::string_view(s.buf.get(), len);
+}
+
+std::unique_ptr<Archive::Pull> Archive::pull(std::string_view name) const {
+    auto m = member(name);
+    if (!m) return nullptr;
+    // A handle of its own: libzip reads one archive's members one at a time.
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* src = zip_source_buffer_create(handle_->bytes.data(), handle_->bytes.size(), 0, &err);
+    zip_error_fini(&err);
+    if (!src) return nullptr;
+    zip_t* za = open_source(src, ZIP_RDONLY);
+    if (!za) {
+        zip_source_free(src);
+        return nullptr;
+    }
+    auto state = std::unique_ptr<Pull::State>(new Pull::State{
+        za, nullptr, inflate_left_, stop_, Meter{*inflate_left_, *stop_, m->compressed, max_ratio_, ratio_grace_}});
+    state->file = zip_fopen_index(za, m->index, 0);
+    if (!state->file) return nullptr;
+    return std::unique_ptr<Pull>(new Pull(std::move(state)));
 }
 
 std::optional<std::string> Archive::read(std::string_view name, std::size_t max_bytes) const {

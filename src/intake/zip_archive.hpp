@@ -32,6 +32,24 @@ public:
     // stop early. A large member is inflated on a second thread a few chunks ahead of the
     // sink; the member is never inflated whole, and nothing runs on after this returns or throws.
     bool stream(std::string_view name, const std::function<bool(std::string_view)>& sink) const;
+    // A member read on demand: each next() inflates the following chunk, empty at the end,
+    // nothing once the member proves damaged or a guard stops it. It has its own handle on
+    // the archive's bytes, so it may be read while another member streams (on the caller's
+    // thread only), under the same inflate budget and ratio guard. Nothing when the member
+    // is missing or says it will inflate past the ratio.
+    class Pull {
+    public:
+        std::optional<std::string_view> next();
+        ~Pull();
+        struct State;
+
+    private:
+        friend class Archive;
+        explicit Pull(std::unique_ptr<State> s);
+        std::unique_ptr<State> state_;
+    };
+    std::unique_ptr<Pull> pull(std::string_view name) const;
+
     // The whole inflated member, or nothing when it is missing, damaged or larger than `max_bytes`.
     std::optional<std::string> read(std::string_view name, std::size_t max_bytes) const;
 
@@ -48,6 +66,16 @@ public:
     struct Handle;
 
 private:
+    // A member to read: where it is, whether it is worth a second thread, and its compressed
+    // size as bounded by the archive's. Nothing when it is missing or says it will inflate
+    // past the ratio (a refusal then recorded).
+    struct Member {
+        std::uint64_t index = 0;
+        bool large = false;
+        std::uint64_t compressed = 0;
+    };
+    std::optional<Member> member(std::string_view name) const;
+
     friend std::optional<std::string> rewrite(std::string_view,
                                               const std::vector<std::pair<std::string, std::string>>&);
     std::shared_ptr<Handle> handle_;

@@ -63,6 +63,18 @@ TEST(Ingest, AFileStoppedByTheReaderSaysWhyInTheLedger) {
     EXPECT_EQ(ds.errors, (std::vector<std::string>{"xlsx_zip_bomb_sheet_inflates_1gb.xlsx：" + why}));
 }
 
+TEST(Ingest, RowsLeftOutOfASheetAreNamedInTheLedger) {
+    auto cut = std::filesystem::path(HJ_TEST_DIR) / "fixtures/xlsx/xlsx_500_blank_rows_end_sheet.xlsx";
+    Dataset ds = ingest({cut}, [](const std::string&) {});
+    const std::string why = "连续 500 行空白之后的 1 行数据未读入";
+    ASSERT_FALSE(ds.ledger.empty());
+    EXPECT_EQ(ds.ledger[0].sheet, "S");
+    EXPECT_EQ(ds.ledger[0].type, "未读全");
+    EXPECT_EQ(ds.ledger[0].rows, 1);
+    EXPECT_EQ(ds.ledger[0].note, why);
+    EXPECT_EQ(ds.errors, (std::vector<std::string>{"xlsx_500_blank_rows_end_sheet.xlsx/S：" + why}));
+}
+
 }  // namespace
 }  // namespace hj::audit
 

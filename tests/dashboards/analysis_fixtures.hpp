@@ -68,6 +68,22 @@ inline std::string html_table(const std::vector<std::vector<std::string>>& rows)
     return h + "</table></body></html>";
 }
 
+// An XML spreadsheet whose one sheet holds `rows` and then, below 600 blank rows, one more
+// row: the reader ends the sheet at the blank run and counts that row as left out.
+inline std::string ssml_with_a_row_below_a_blank_run(const std::string& sheet,
+                                                     const std::vector<std::vector<std::string>>& rows) {
+    auto row = [](const std::vector<std::string>& cells, const std::string& index) {
+        std::string r = "<Row" + index + ">";
+        for (const auto& c : cells) r += "<Cell><Data ss:Type=\"String\">" + c + "</Data></Cell>";
+        return r + "</Row>";
+    };
+    std::string x = "<?xml version=\"1.0\"?><Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+                    "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\"><Worksheet ss:Name=\"" + sheet + "\"><Table>";
+    for (const auto& r : rows) x += row(r, "");
+    x += row(rows.back(), " ss:Index=\"" + std::to_string(rows.size() + 601) + "\"");
+    return x + "</Table></Worksheet></Workbook>";
+}
+
 // Points the temporary-files folder (TMPDIR) at a fresh folder and gives a work folder.
 class TempDirTest : public ::testing::Test {
 protected:

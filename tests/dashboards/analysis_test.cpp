@@ -170,6 +170,30 @@ TEST_F(TempDirTest, SeveralFilesPrefixTheirSheetsAndSayWhatWasRead) {
     EXPECT_TRUE(log.has("未能识别 1 张表：y·表1")) << testing::PrintToString(log.lines);
 }
 
+TEST_F(TempDirTest, RowsTheReaderLeftOutAreNamedInTheProgressAndTheReport) {
+    const std::vector<std::vector<std::string>> bank = {{"交易日期", "摘要", "收入金额", "支出金额", "余额", "对方户名"},
+                                                        {"2024-01-02", "货款", "100", "0", "900", "甲"},
+                                                        {"2024-01-05", "房租", "0", "50", "850", "乙"}};
+    spit(work / "流水.xls", ssml_with_a_row_below_a_blank_run("流水", bank));
+    spit(work / "全.xls", html_table(bank));
+    const std::string line = "工作表「流水」读入 3 行；连续 500 行空白之后的 1 行数据未读入";
+    for (bool several : {false, true}) {
+        Logged log;
+        auto r = several ? dash::analyze_many({work / "流水.xls", work / "全.xls"}, log.fn())
+                         : dash::analyze(work / "流水.xls", log.fn());
+        ASSERT_TRUE(r.report) << testing::PrintToString(log.lines);
+        EXPECT_TRUE(log.has("（流水.xls：" + line + "）")) << testing::PrintToString(log.lines);
+        std::string page = slurp(*r.report);
+        EXPECT_NE(page.find("alert bad\"><b>流水.xls 有数据没有读入</b>"), std::string::npos);
+        EXPECT_NE(page.find(line + "。本报告的数字不含这些行。"), std::string::npos);
+    }
+    // a file read whole says nothing of the kind
+    Logged log;
+    auto whole = dash::analyze(work / "全.xls", log.fn());
+    ASSERT_TRUE(whole.report);
+    EXPECT_EQ(slurp(*whole.report).find("有数据没有读入"), std::string::npos);
+}
+
 // The pages below need at least one working generator; the bank statement's tabs serve.
 TEST_F(TempDirTest, FilesOfTwoCompaniesOpenWithTheRedWarningAndHostileNamesStayText) {
     const std::vector<std::vector<std::string>> bank = {{"交易日期", "摘要", "收入金额", "支出金额", "余额", "对方户名"},

@@ -113,6 +113,24 @@ TEST_F(Precheck, APurchaseSheetIsWhatTheAnalysisTakesForOne) {
     EXPECT_EQ(r.analyzable, 1);
 }
 
+// Rows a reader did not read are said, with the rows it did read: a figure computed from
+// part of a ledger must never pass for the whole.
+TEST_F(Precheck, WhatTheReaderLeftOutIsSaidWithTheRowsRead) {
+    spit(work / "流水.xls", ssml_with_a_row_below_a_blank_run("流水", {{"交易日期", "摘要", "收入金额", "支出金额", "余额", "对方户名"},
+                                                                     {"2024-01-02", "货款", "100", "0", "900", "甲"},
+                                                                     {"2024-01-03", "货款", "200", "0", "1100", "乙"}}));
+    const fs::path bomb = fs::path(HJ_TEST_DIR) / "fixtures/hostile/xlsx_zip_bomb_sheet_inflates_1gb.xlsx";
+    dash::Precheck r = dash::precheck({work / "流水.xls", bomb});
+    ASSERT_EQ(r.items.size(), 2u);
+    EXPECT_EQ(r.items[0].verdict, "ok");
+    EXPECT_EQ(r.items[0].rows, 3);
+    EXPECT_EQ(r.items[0].note, "这是网页/XML 格式的表格（常见于 ERP 导出），已自动解析；"
+                               "工作表「流水」读入 3 行；连续 500 行空白之后的 1 行数据未读入");
+    EXPECT_EQ(r.items[1].verdict, "bad");
+    EXPECT_EQ(r.items[1].note,
+              "工作表「明细」解压后超过压缩大小的 1000 倍，疑为压缩炸弹，已停止读取此文件（此前读入 0 行，其余未读入）");
+}
+
 TEST_F(Precheck, OversizedMissingAndDisguisedFiles) {
     fs::path big = work / "备份.xlsx";
     {

@@ -1,7 +1,8 @@
 // Files made to cost minutes or gigabytes, each read as the program reads a client file
 // (through the inspection a data load shares), in a child process that must hold under
-// 1 GB at its peak, guarded by a 10 s alarm against hangs. Each reproducer is a named
-// generator here or a named fixture (tests/fixtures/make_fixtures_hostile.py).
+// 1 GB at its peak (less where a case says so), guarded by a 10 s alarm against hangs.
+// Each reproducer is a named generator here or a named fixture
+// (tests/fixtures/make_fixtures_hostile.py).
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -112,6 +113,17 @@ std::string html_million_nested_tables() {
     return "<html><body>" + repeat("<table>", 1'000'000) + "<tr><td>x</td></tr></table></body></html>";
 }
 
+// A whole year's ledger: more rows than a sheet was once cut to, every one of them read.
+std::string xlsx_450000_row_ledger() {
+    return package(1, repeat("<row><c><v>1250.5</v></c></row>", 450'000));
+}
+
+// 33 MB: each table closed again, so the whole page is well-formed XML a million deep.
+std::string html_million_nested_tables_closed() {
+    return "<html><body>" + repeat("<table><tr><td>", 1'000'000) + "x" + repeat("</td></tr></table>", 1'000'000) +
+           "</body></html>";
+}
+
 std::string html_60000_rows_of_cells() {
     return "<table>" + repeat("<tr>" + repeat("<td>1</td>", 50) + "</tr>", 60'000) + "</table>";
 }
@@ -137,8 +149,8 @@ struct Outcome {
     std::string report;     // what it read: "sheets rows width" per sheet, then the refusal
 };
 
-// Reads `path` as --inspect does, in a child that fails above 1 GB resident or after the guard.
-Outcome read_limited(const std::filesystem::path& path) {
+// Reads `path` as --inspect does, in a child that fails above `max_mb` resident or after the guard.
+Outcome read_limited(const std::filesystem::path& path, long max_mb) {
     int fds[2];
     if (pipe(fds) != 0) return {};
     pid_t pid = fork();
@@ -154,7 +166,7 @@ Outcome read_limited(const std::filesystem::path& path) {
         inspect_file(path, &why);
         rusage ru{};
         getrusage(RUSAGE_SELF, &ru);
-        if (ru.ru_maxrss > (1l << 20)) _exit(4);  // KiB: more than 1 GB held
+        if (ru.ru_maxrss > max_mb * 1024) _exit(4);  // KiB: more than allowed held
         std::string out;
         for (const Sheet& s : book.sheets) {
             std::size_t width = 0;
@@ -194,6 +206,7 @@ TEST(HostileFiles, ReadWithinOneGigabyteAndTheGuard) {
         const char* name;
         std::function<std::string()> make;  // null: a committed fixture of that name
         const char* want;                   // what the report starts with
+        long max_mb = 1024;                 // peak resident memory allowed
     };
     const Case cases[] = {
         // every worksheet jumps to the grid's last row: a blank run, no sheet with rows
@@ -206,18 +219,25 @@ TEST(HostileFiles, ReadWithinOneGigabyteAndTheGuard) {
          "S1 1360 16384;S2 1360 16384;S3 1360 16384;S4 1360 16384;||"},
         {"xlsx_30mb_shared_string_in_33_cells.xlsx", xlsx_30mb_shared_string_in_33_cells, "S1 33 1;||"},
         {"xlsx_two_million_small_shared_strings.xlsx", xlsx_two_million_small_shared_strings, "S1 1 1;||"},
-        {"html_million_nested_tables.xls", html_million_nested_tables, "表1 1 1;||"},
+        // tried as an XML spreadsheet first, whose parser would hold every open element
+        {"html_million_nested_tables.xls", html_million_nested_tables,
+         "|文件内容的元素嵌套超过 4096 层，已停止读取此文件|", 400},
+        {"html_million_nested_tables_closed.xls", html_million_nested_tables_closed,
+         "|文件内容的元素嵌套超过 4096 层，已停止读取此文件|", 400},
+        {"xlsx_450000_row_ledger.xlsx", xlsx_450000_row_ledger, "S1 450000 1;||"},
         {"html_60000_rows_of_cells.xls", html_60000_rows_of_cells, "表1 60000 50;||"},
         {"xlsx_shared_string_600mb.xlsx", nullptr, "|文件内容解压后超过压缩大小的 1000 倍，疑为压缩炸弹，已停止读取此文件|"},
         {"xlsx_zip_bomb_sheet_inflates_1gb.xlsx", nullptr,
          "|工作表「明细」解压后超过压缩大小的 1000 倍，疑为压缩炸弹，已停止读取此文件|"},
+        // the table is read only as far as the sheet's cells reach
+        {"xlsx_480mb_of_one_letter_shared_strings_two_rows.xlsx", nullptr, "明细 2 1;||", 300},
     };
     for (const Case& c : cases) {
         auto path = c.make ? written(c.name, c.make()) : fixture(std::string("hostile/") + c.name);
         auto t0 = std::chrono::steady_clock::now();
-        Outcome o = read_limited(path);
+        Outcome o = read_limited(path, c.max_mb);
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        EXPECT_TRUE(o.finished) << c.name << " did not finish within 1 GB and " << kGuardSeconds << " s";
+        EXPECT_TRUE(o.finished) << c.name << " did not finish within " << c.max_mb << " MB and " << kGuardSeconds << " s";
         EXPECT_TRUE(o.report.starts_with(c.want)) << c.name << ": " << text::head(o.report, 300);
         std::printf("  %-50s %.2f s\n", c.name, s);
         // The hostile benchmark keeps the files it asks for, to time the program on them.

@@ -2,10 +2,12 @@
 
 #include "cells.hpp"
 #include "intake/inspect.hpp"
+#include "reader_test_util.hpp"
 
 using namespace hj;
 using namespace hj::intake;
 using namespace hj::testing;
+using hj::testing::fixture;
 
 TEST(Inspect, RecognisesFromTheFirstTwentyRowsAndCountsAllRecords) {
     Sheet s{"Sheet1", {{T("某公司工资表")}, {T("姓名"), T("部门"), T("应发工资")}}};
@@ -42,4 +44,19 @@ TEST(Inspect, UnreadableFileSaysWhy) {
     Json j = inspect_file("/no/such/file.xlsx", &why);
     EXPECT_TRUE(j["sheets"].empty());
     EXPECT_NE(why.find("文件不存在"), std::string::npos) << why;
+}
+
+TEST(Inspect, RowsLeftOutAreAFieldOfTheSheetAndALine) {
+    std::string why;
+    Json cut = inspect_file(fixture("xlsx/xlsx_500_blank_rows_end_sheet.xlsx"), &why);
+    ASSERT_EQ(cut["sheets"].size(), 1u);
+    EXPECT_EQ(cut["sheets"][0]["rows"], 1);
+    EXPECT_EQ(cut["sheets"][0]["rows_left_out"], 1);
+    EXPECT_EQ(cut["sheets"][0]["cut"], "连续 500 行空白之后的 1 行数据未读入");
+    EXPECT_NE(why.find("xlsx_500_blank_rows_end_sheet.xlsx/S：读入 1 行，连续 500 行空白之后的 1 行数据未读入\n"),
+              std::string::npos)
+        << why;
+    Json whole = inspect_file(fixture("xlsx/xlsx_499_blank_rows_inside_kept.xlsx"), nullptr);
+    EXPECT_FALSE(whole["sheets"][0].contains("rows_left_out"));
+    EXPECT_FALSE(whole["sheets"][0].contains("cut"));
 }

@@ -12,6 +12,7 @@ using namespace hj::intake;
 using hj::testing::fixture;
 using hj::testing::names;
 using hj::testing::same_rows;
+using hj::testing::show;
 
 namespace {
 
@@ -59,6 +60,22 @@ TEST(SpreadsheetMlReader, RefusedDocuments) {
     std::string deep(200000, ' ');
     for (std::size_t i = 0; i < deep.size(); i += 2) deep[i] = '<', deep[i + 1] = 'a';
     EXPECT_TRUE(read_spreadsheetml_bytes(deep).empty());
+    // nesting past the budget's depth stops the file, and says why
+    std::string nested = "<?xml version=\"1.0\"?><Workbook>";
+    for (int i = 0; i < 5000; ++i) nested += "<a>";
+    Budget budget;
+    EXPECT_TRUE(read_spreadsheetml_bytes(nested, budget).empty());
+    EXPECT_EQ(budget.reason().value_or(""), "文件内容的元素嵌套超过 4096 层，已停止读取此文件");
+}
+
+TEST(SpreadsheetMlReader, EveryRowIsRead) {
+    std::string x = "<?xml version=\"1.0\"?><Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\">"
+                    "<Worksheet><Table>";
+    for (int i = 1; i <= 250000; ++i) x += "<Row><Cell><Data>" + std::to_string(i) + "</Data></Cell></Row>";
+    auto sheets = read_spreadsheetml_bytes(x + "</Table></Worksheet></Workbook>");
+    ASSERT_EQ(sheets.size(), 1u);
+    ASSERT_EQ(sheets[0].rows.size(), 250000u);
+    EXPECT_EQ(show(sheets[0].rows.back()[0]), "text:250000");
 }
 
 TEST(HtmlReader, TablesFromAnyEncoding) {

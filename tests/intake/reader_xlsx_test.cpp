@@ -157,20 +157,28 @@ TEST(XlsxReader, BlankRunsAndTrailingTrims) {
     EXPECT_TRUE(kept[0].rows[250].empty());
     EXPECT_EQ(show(kept[0].rows[500][0]), "text:下");
 
-    auto cut = read_all_sheets(fixture("xlsx/xlsx_500_blank_rows_end_sheet.xlsx"));
-    ASSERT_EQ(cut.size(), 1u);
-    EXPECT_TRUE(same_rows(cut[0].rows, {{"text:上", "int:1"}}));
+    // what lies below the blank run is not read, and never silently: it is counted and named
+    Workbook cut = read_workbook(fixture("xlsx/xlsx_500_blank_rows_end_sheet.xlsx"));
+    ASSERT_EQ(cut.sheets.size(), 1u);
+    EXPECT_TRUE(same_rows(cut.sheets[0].rows, {{"text:上", "int:1"}}));
+    ASSERT_EQ(cut.cuts.size(), 1u);
+    EXPECT_EQ(cut.cuts[0].sheet, "S");
+    EXPECT_EQ(cut.cuts[0].rows_read, 1u);
+    EXPECT_EQ(cut.cuts[0].rows_left_out, 1u);
+    EXPECT_EQ(cut_notes(cut), std::vector<std::string>{"工作表「S」读入 1 行；连续 500 行空白之后的 1 行数据未读入"});
+    EXPECT_TRUE(read_workbook(fixture("xlsx/xlsx_499_blank_rows_inside_kept.xlsx")).cuts.empty());
 
     auto trimmed = read_all_sheets(fixture("xlsx/xlsx_trailing_blank_rows_trimmed.xlsx"));
     ASSERT_EQ(trimmed.size(), 1u);
     EXPECT_TRUE(same_rows(trimmed[0].rows, {{"text:a"}, {"null", "text:b"}}));
 }
 
-TEST(XlsxReader, RowCapAndRowGaps) {
+TEST(XlsxReader, EveryRowIsReadAndRowGaps) {
+    // a whole year's ledger runs to hundreds of thousands of rows: all of them are read
     auto big = read_xlsx_bytes(mini_book(numbered_rows(1, 250000)));
     ASSERT_EQ(big.size(), 1u);
-    ASSERT_EQ(big[0].rows.size(), MAX_ROWS);
-    EXPECT_EQ(show(big[0].rows.back()[0]), "int:200000");
+    ASSERT_EQ(big[0].rows.size(), 250000u);
+    EXPECT_EQ(show(big[0].rows.back()[0]), "int:250000");
 
     // rows without numbers follow the last one; a repeated or earlier row number is skipped
     auto gaps = read_xlsx_bytes(mini_book("<row r=\"2\"><c><v>2</v></c></row><row><c r=\"C3\"><v>3</v></c></row>"
@@ -180,7 +188,7 @@ TEST(XlsxReader, RowCapAndRowGaps) {
 }
 
 // Holding only a sheet's head changes nothing but the rows after it: they come back blank,
-// with the count, the trailing-blank cut, the row cap and the cell budget of a full read.
+// with the count, the trailing-blank cut and the cell budget of a full read.
 TEST(XlsxReader, HeadOnlyReadKeepsTheCountOfAFullRead) {
     ReadLimits head;
     head.keep_rows = 2;
@@ -189,7 +197,7 @@ TEST(XlsxReader, HeadOnlyReadKeepsTheCountOfAFullRead) {
         numbered_rows(1, 5) + trailing_blanks,
         "<row r=\"3\"><c r=\"C3\"><v>3</v></c></row>" + numbered_rows(4, 3),  // gaps before the head
         numbered_rows(1, 1),
-        numbered_rows(1, 250000),  // the row cap
+        numbered_rows(1, 250000),  // more rows than the old cap held
     };
     for (const std::string& data : books) {
         auto full = read_xlsx_bytes(mini_book(data));

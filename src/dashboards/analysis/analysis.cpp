@@ -15,6 +15,7 @@
 #include "core/text.hpp"
 #include "dashboards/analysis/names.hpp"
 #include "dashboards/analysis/plan.hpp"
+#include "dashboards/analysis/read_cuts.hpp"
 #include "dashboards/analysis/recognition_page.hpp"
 #include "dashboards/analysis/report_files.hpp"
 #include "dashboards/analysis/report_name.hpp"
@@ -569,10 +570,11 @@ AnalysisResult analyze_source(SheetSource& source, const ProgressLog& log) {
 
 AnalysisResult analyze(const fs::path& path, const ProgressLog& log, const std::optional<fs::path>& out) {
     log("读取文件（本地，不上传）…");
-    auto sheets = read_cached(path);
+    auto book = read_cached(path);
     const std::string label = path.filename().string();
-    return run(detail::views_of(*sheets), sheets.get(), company_name(path), report_folder(path, out), label, log, "",
-               {source_name(path)});
+    std::string cut = read_cut_warning(*book, label, log);
+    return run(detail::views_of(book->sheets), &book->sheets, company_name(path), report_folder(path, out), label, log,
+               cut, {source_name(path)});
 }
 
 AnalysisResult analyze_many(const std::vector<fs::path>& given, const ProgressLog& log,
@@ -583,20 +585,22 @@ AnalysisResult analyze_many(const std::vector<fs::path>& given, const ProgressLo
     if (paths.empty()) return {};
     if (paths.size() == 1) return analyze(paths.front(), log, out);
 
-    std::vector<std::shared_ptr<const SheetList>> held;  // keeps the viewed rows alive
+    std::vector<std::shared_ptr<const intake::Workbook>> held;  // keeps the viewed rows alive
+    std::string warning = mixed_company_warning(paths);
     std::vector<SheetView> views;
     std::unordered_set<std::string> taken;
     for (const fs::path& p : paths) {
         const std::string base = p.filename().stem().string();
-        std::shared_ptr<const SheetList> sheets;
+        std::shared_ptr<const intake::Workbook> book;
         try {
-            sheets = read_cached(p);
+            book = read_cached(p);
         } catch (const std::exception& e) {
             log("（跳过 " + p.filename().string() + "：" + text::head(e.what(), 40) + "）");
             continue;
         }
         std::size_t from_file = 0;
-        for (const Sheet& s : *sheets) {
+        warning += read_cut_warning(*book, p.filename().string(), log);
+        for (const Sheet& s : book->sheets) {
             if (s.rows.empty()) continue;
             std::string name = base + "·" + s.name;
             if (!taken.insert(name).second) {
@@ -610,7 +614,7 @@ AnalysisResult analyze_many(const std::vector<fs::path>& given, const ProgressLo
             log("（跳过 " + p.filename().string() + "：读不出内容）");
             continue;
         }
-        held.push_back(std::move(sheets));
+        held.push_back(std::move(book));
         log("已读 " + p.filename().string() + "（" + num(from_file) + " 个表）");
     }
     if (views.empty()) return {};
@@ -618,7 +622,7 @@ AnalysisResult analyze_many(const std::vector<fs::path>& given, const ProgressLo
     std::vector<std::string> sources;
     for (const fs::path& p : paths) sources.push_back(source_name(p));
     return run(views, nullptr, company_name(paths.front()), report_folder(paths.front(), out),
-               num(paths.size()) + "个文件", log, mixed_company_warning(paths), sources);
+               num(paths.size()) + "个文件", log, warning, sources);
 }
 
 }  // namespace hj::dash

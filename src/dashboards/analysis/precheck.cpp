@@ -89,12 +89,14 @@ bool has_any(const std::string& text, const std::array<std::string_view, N>& wor
 // looks at no more than a sheet's head (recognition, the purchase test and the sample
 // text) and its size, and the user waits on it before anything else. It leaves the sheet
 // cache alone, so the analysis that follows reads the files as they are then.
-SheetList read_heads(const fs::path& path) {
+intake::Workbook read_heads(const fs::path& path) {
     static_assert(intake::kRecognitionRows >= 8, "the sample text looks at the first 8 rows");
     intake::ReadLimits limits;
     limits.keep_rows = intake::kRecognitionRows;
-    return intake::read_workbook(reader_key(path), limits).sheets;
+    return intake::read_workbook(reader_key(path), limits);
 }
+
+void add_note(PrecheckItem& item, const std::string& note) { item.note += (item.note.empty() ? "" : "；") + note; }
 
 void set_verdict(PrecheckItem& item, const char* verdict, std::string note) {
     item.verdict = verdict;
@@ -124,9 +126,15 @@ PrecheckItem check_one(const fs::path& path) {
     }
     const std::string logged_fmt = describe_format(path, item);
 
-    const SheetList sheets = read_heads(path);
+    const intake::Workbook book = read_heads(path);
+    const SheetList& sheets = book.sheets;
     item.sheets = static_cast<int>(sheets.size());
     for (const Sheet& s : sheets) item.rows += static_cast<long long>(s.rows.size());
+    if (item.rows == 0 && (book.refusal || !book.cuts.empty())) {
+        item.verdict = "bad";
+        for (const std::string& line : intake::cut_notes(book)) add_note(item, line);
+        return item;
+    }
     if (item.rows == 0) {
         // The reader never fails, so a damaged file would look empty; tell them apart.
         if (size > 0)
@@ -140,9 +148,9 @@ PrecheckItem check_one(const fs::path& path) {
     if (std::int64_t declared = intake::declared_size(reader_key(path)); declared > 0)
         item.note = "表格自称有 " + fixed(static_cast<double>(declared) / 1e8, 0) + " 亿个单元格（Excel 里整列设过格式会这样），实际只有 " +
                     std::to_string(item.rows) + " 行，已按实际数据读取";
-    if (item.sheets > 25)
-        item.note += (item.note.empty() ? "" : "；") + std::string("共 ") + std::to_string(item.sheets) +
-                     " 个工作表，会生成多标签看板";
+    // Whatever the reader left out is said, with the rows it read.
+    for (const std::string& line : intake::cut_notes(book)) add_note(item, line);
+    if (item.sheets > 25) add_note(item, "共 " + std::to_string(item.sheets) + " 个工作表，会生成多标签看板");
 
     const std::string base = path.filename().string();
     for (const Sheet& s : sheets) {

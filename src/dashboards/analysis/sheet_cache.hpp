@@ -7,16 +7,17 @@
 #include <memory>
 
 #include "core/value.hpp"
+#include "intake/router.hpp"
 
 namespace hj::dash {
 
 inline constexpr std::size_t CACHE_MAX_ROWS = 400000;
 
-// The file's sheet list through the workbook reader, from the cache when its absolute
-// path, modification time and size are unchanged. A new result is kept only while the
-// cached rows total fewer than CACHE_MAX_ROWS; a file whose status cannot be read is
-// read without the cache. Never fails (an unreadable file gives an empty list).
-std::shared_ptr<const SheetList> read_cached(const std::filesystem::path& path);
+// The file as the workbook reader read it (sheets, and what it left out), from the cache
+// when its absolute path, modification time and size are unchanged. A new result is kept
+// only while the cached rows total fewer than CACHE_MAX_ROWS; a file whose status cannot
+// be read is read without the cache. Never fails (an unreadable file gives no sheets).
+std::shared_ptr<const intake::Workbook> read_cached(const std::filesystem::path& path);
 
 // Forgets every cached sheet list.
 void clear_sheet_cache();

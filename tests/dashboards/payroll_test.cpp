@@ -281,6 +281,10 @@ TEST(PayrollReadings, OneCompanysPeopleAndMonths) {
     EXPECT_DOUBLE_EQ(p[0].net, 9400);
     EXPECT_DOUBLE_EQ(p[0].social, 2000);
     EXPECT_DOUBLE_EQ(p[0].bonus, 1000);
+    // The page says why the withheld items stay out and how the two sheets became one month.
+    const std::string html = payroll::section_months(cases[2].sheets, "某公司").html;
+    EXPECT_NE(html.find("某公司 · 2 人 · 金额单位元"), std::string::npos);
+    EXPECT_NE(html.find("这部分不算企业成本。「本月工资非合并」与「本月工资合并」表头上方的日期同为2023年6月"), std::string::npos);
 }
 
 TEST(PayrollSection, ZeroSocialColumnIsStillAColumn) {

@@ -213,10 +213,15 @@ struct Block {
 // The people of one block. Social columns the file does not mark as either side count as
 // an employer cost (conservative, on the high side) unless the net pay shows them taken
 // out of the employee's pay on (nearly) every row.
-std::vector<Person> block_people(RowSpan rows, const Block& b, bool& social_columns) {
+// What a block's columns say about social insurance, for the page's conclusions.
+struct SocialSeen {
+    bool columns = false, withheld = false;
+};
+
+std::vector<Person> block_people(RowSpan rows, const Block& b, SocialSeen& seen) {
     const HeaderLine head = header_line(rows, b.header);
     const ColumnPlan p = plan_columns(rows.subspan(0, b.end), head, b.header);
-    social_columns = social_columns || !p.social.empty() || !p.social_corp.empty();
+    seen.columns = seen.columns || !p.social.empty() || !p.social_corp.empty();
     const bool undivided = p.social.size() > p.social_own.size();
 
     struct Raw {
@@ -257,6 +262,7 @@ std::vector<Person> block_people(RowSpan rows, const Block& b, bool& social_colu
         }
     }
     const bool withheld = undivided && with_net > 0 && net_agrees * 10 >= with_net * 9;
+    seen.withheld = seen.withheld || withheld || !p.social_own.empty();
     std::vector<Person> out;
     out.reserve(raws.size());
     for (Raw& w : raws) {
@@ -353,9 +359,9 @@ std::vector<Block> blocks_of(RowSpan rows, const FieldMapping& res) {
 
 std::vector<Person> people_of(RowSpan rows, const FieldMapping& res) {
     std::vector<Person> out;
-    bool social = false;
+    SocialSeen seen;
     for (const Block& b : blocks_of(rows, res)) {
-        std::vector<Person> part = block_people(rows, b, social);
+        std::vector<Person> part = block_people(rows, b, seen);
         out.insert(out.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }
     return out;
@@ -457,11 +463,14 @@ std::vector<MonthPeople> months_of(const std::vector<GroupSheet>& items) {
         for (const Block& b : blocks) {
             Unit u;
             u.sheet = own;
+            SocialSeen seen;
             try {
-                u.m.people = block_people(g.rows, b, u.m.social_columns);
+                u.m.people = block_people(g.rows, b, seen);
             } catch (const std::exception&) {
                 continue;
             }
+            u.m.social_columns = seen.columns;
+            u.m.social_withheld = seen.withheld;
             if (u.m.people.empty() || looks_broken(u.m.people)) continue;
             if (b.month) {
                 u.key = std::stol(b.month->substr(0, 4)) * 100 + std::stol(b.month->substr(5, 2));
@@ -483,6 +492,7 @@ std::vector<MonthPeople> months_of(const std::vector<GroupSheet>& items) {
                                (u.m.dated && twin->m.dated ? "表头上方的日期同为" + twin->m.label + "，" : "") +
                                "人员相同、应发合计相同，是同一份工资，只算一次。";
                 twin->m.social_columns = twin->m.social_columns || u.m.social_columns;
+                twin->m.social_withheld = twin->m.social_withheld || u.m.social_withheld;
                 continue;
             }
             auto same = std::find_if(kept.begin(), kept.end(), [&](const Unit& k) { return k.id == u.id; });
@@ -491,6 +501,7 @@ std::vector<MonthPeople> months_of(const std::vector<GroupSheet>& items) {
                     same->m.how += "「" + u.sheet + "」与「" + same->sheet + "」同属" + same->m.label + "，合在一起算一个月（同名的人算一人）。";
                 add_part(same->m.people, std::move(u.m.people));
                 same->m.social_columns = same->m.social_columns || u.m.social_columns;
+                same->m.social_withheld = same->m.social_withheld || u.m.social_withheld;
                 continue;
             }
             kept.push_back(std::move(u));
@@ -560,8 +571,11 @@ void social_alert(std::vector<ui::Alert>& out, const Totals& t, const std::strin
 
 std::string warn_body(const char* heading, const char* text) { return ui::alerts({{"warn", heading, text}}); }
 
+const char* const kWithheldNote =
+    "表里的社保/公积金有从员工工资里扣的（列在「应扣/代扣」下、写明个人/代扣，或实发 = 应发 − 扣款 − 社保公积金），这部分不算企业成本。";
+
 std::string one_sheet_body(const std::vector<Person>& people, std::string_view company, bool social_columns,
-                           const std::string& how) {
+                           bool social_withheld, const std::string& how) {
     if (people.empty())
         return warn_body("没读到人员数据", "这份工资表的结构比较特别，暂时抽不出每个人的金额。可以把文件发给我们适配。");
     if (looks_broken(people))
@@ -603,14 +617,17 @@ std::string one_sheet_body(const std::vector<Person>& people, std::string_view c
     h += ui::rank(ranked, "元");
     h += ui::title("每个人的明细");
     h += people_table(sorted);
-    h += ui::note(how.empty() ? std::string(kNote) : kNote + ui::esc(how));
+    h += ui::note(kNote + std::string(social_withheld ? kWithheldNote : "") + ui::esc(how));
     return h;
 }
 
 std::string months_body(const std::vector<MonthPeople>& months, std::string_view company) {
     if (months.empty())
         return warn_body("没读到人员数据", "这些工资表的结构比较特别，暂时抽不出每个人的金额。可以把文件发给我们适配。");
-    if (months.size() == 1) return one_sheet_body(months.front().people, company, months.front().social_columns, months.front().how);
+    if (months.size() == 1) {
+        const MonthPeople& m = months.front();
+        return one_sheet_body(m.people, company, m.social_columns, m.social_withheld, m.how);
+    }
 
     std::vector<Totals> tot;
     for (const MonthPeople& m : months) tot.push_back(totals_of(m.people));
@@ -702,8 +719,9 @@ std::string months_body(const std::vector<MonthPeople>& months, std::string_view
     h += people_table(by_cost(last.people));
     std::string how;
     bool dated = false;
-    for (const MonthPeople& m : months) how += m.how, dated = dated || m.dated;
-    h += ui::note(std::string(kNote) +
+    bool withheld = false;
+    for (const MonthPeople& m : months) how += m.how, dated = dated || m.dated, withheld = withheld || m.social_withheld;
+    h += ui::note(std::string(kNote) + (withheld ? kWithheldNote : "") +
                   (dated ? "月份取自表头上方的日期行（没有日期时取自 sheet 名）；同一张表里按月叠放的块各算各的月。"
                          : "每张 sheet 当作一个月；月份取自 sheet 名。") +
                   ui::esc(how));
@@ -717,7 +735,7 @@ std::string page_of(std::string_view company, const std::string& body) {
 // One sheet: by month when it holds blocks of several months.
 std::string sheet_body(RowSpan rows, const FieldMapping& res, std::string_view company) {
     const std::vector<MonthPeople> months = months_of({GroupSheet{"", rows, res}});
-    if (months.empty()) return one_sheet_body(people_of(rows, res), company, false, "");
+    if (months.empty()) return one_sheet_body(people_of(rows, res), company, false, false, "");
     return months_body(months, company);
 }
 

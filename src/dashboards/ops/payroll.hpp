@@ -46,6 +46,7 @@ struct MonthPeople {
     std::vector<Person> people;
     bool dated = false;           // the month was read from a date above a header row
     bool social_columns = false;  // some sheet of the month has a social or housing-fund column, even all zero
+    bool social_withheld = false; // some social column was read as the employee's own share
     std::string how;              // how sheets of this month were taken together; empty when nothing was merged
 };
 

@@ -181,6 +181,11 @@ TEST(PayrollMonths, ByMonthReport) {
     Rows flat = staff(2, 10100, 2000);
     Section f = payroll::section_months({{"1月", jan, m}, {"2月", flat, m}}, "某公司");
     EXPECT_NE(f.html.find("1月–2月 企业总成本在 2.0–2.0 万之间波动，没有失控。"), std::string::npos);
+
+    // Sheets named by years, without a date above the header: no month is stated.
+    Section y = payroll::section_months({{"2023", jan, m}, {"2024", feb, m}}, "某公司");
+    EXPECT_NE(y.html.find("某公司 · 2023–2024 共 2 张表 · 金额单位元"), std::string::npos);
+    EXPECT_EQ(y.html.find("个月"), std::string::npos);
 }
 
 // Serials of the 25th of June, July and August 2023, as date rows above monthly blocks carry them.
@@ -223,6 +228,7 @@ TEST(PayrollReadings, OneCompanysPeopleAndMonths) {
     const auto at2 = mapping(2, {{"emp_name", 1}});
     const auto at0 = mapping(0, {{"emp_name", 0}});
     const Rows merged = merged_month(kJun), flat = flat_month(kJun), flat_jul = flat_month(kJul);
+    const Rows flat_late_title = flat_month(kJun + 1);
     const Rows blocks = stacked({{kJun, 3200}, {kJul, 3500}, {kAug, 3300}});
     const Rows blocks_2024 = stacked({{kAug + 31, 3400}});
     // No 应发 column: every pay item counts, the score and its base do not.
@@ -258,6 +264,8 @@ TEST(PayrollReadings, OneCompanysPeopleAndMonths) {
          "2023年9月", 3400, 3400, ""},
         {"no gross column: all pay items, never fewer", {{"", parts, at0}}, 1, 1, "", 4100, 4100, ""},
         {"undivided social without proof of withholding", {{"", unsure, at0}}, 1, 1, "", 10000, 10700, ""},
+        {"a title left from June does not pull the July sheet into June",
+         {{"6月", merged, at2}, {"7月", flat_late_title, at2}}, 2, 2, "", 19500, 19500, ""},
         {"departments of one month: distinct people", {{"一车间", dept_a, at1}, {"二车间", dept_b, at1}}, 1, 3,
          "2023年6月", 13000, 13000, "「二车间」与「一车间」同属2023年6月，合在一起算一个月（同名的人算一人）。"},
     };

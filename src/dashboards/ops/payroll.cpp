@@ -210,13 +210,14 @@ struct Block {
     std::optional<std::string> month;  // "YYYY-MM" from a date above the header
 };
 
-// The people of one block. Social columns the file does not mark as either side count as
-// an employer cost (conservative, on the high side) unless the net pay shows them taken
-// out of the employee's pay on (nearly) every row.
 // What a block's columns say about social insurance, for the page's conclusions.
 struct SocialSeen {
     bool columns = false, withheld = false;
 };
+
+// The people of one block. Social columns the file does not mark as either side count as
+// an employer cost (conservative, on the high side) unless the net pay shows them taken
+// out of the employee's pay on (nearly) every row.
 
 std::vector<Person> block_people(RowSpan rows, const Block& b, SocialSeen& seen) {
     const HeaderLine head = header_line(rows, b.header);
@@ -472,20 +473,23 @@ std::vector<MonthPeople> months_of(const std::vector<GroupSheet>& items) {
             u.m.social_columns = seen.columns;
             u.m.social_withheld = seen.withheld;
             if (u.m.people.empty() || looks_broken(u.m.people)) continue;
-            if (b.month) {
+            // A title copied from another month's sheet must not pull this sheet into that
+            // month: where the sheet's own name says another month, the name wins.
+            if (b.month && (named < 0 || std::stoi(b.month->substr(5, 2)) == named)) {
                 u.key = std::stol(b.month->substr(0, 4)) * 100 + std::stol(b.month->substr(5, 2));
                 u.id = "d" + *b.month;
                 u.m.label = month_label(*b.month);
-                u.m.dated = true;
+                u.m.dated = u.m.month_known = true;
             } else {
                 // Undated blocks of one sheet are parts of that sheet's period.
                 u.id = "s" + std::to_string(si);
-                if (named >= 0) u.key = named;
+                if (named >= 0) u.key = named, u.m.month_known = true;
                 u.m.label = named < 0 ? text::head(text::trim(own), 10) : std::to_string(named) + "月";
             }
 
+            // Two known months are never one, however alike: fixed salaries repeat month after month.
             auto twin = std::find_if(kept.begin(), kept.end(), [&](const Unit& k) {
-                return (k.id == u.id || !k.m.dated || !u.m.dated) && same_payroll(k.m.people, u.m.people);
+                return (k.key == u.key || !k.m.month_known || !u.m.month_known) && same_payroll(k.m.people, u.m.people);
             });
             if (twin != kept.end()) {
                 twin->m.how += "「" + u.sheet + "」与「" + twin->sheet + "」" +
@@ -638,11 +642,17 @@ std::string months_body(const std::vector<MonthPeople>& months, std::string_view
     for (const Totals& t : tot) sum_cost += t.cost, lo = std::min(lo, t.cost), hi = std::max(hi, t.cost);
     const std::string fl = ui::esc(first.label), ll = ui::esc(last.label);
 
-    std::vector<ui::Kpi> kpis{{"覆盖月份", static_cast<double>(months.size()), "个月", "blue"},
+    // Sheets named 2023 / 2024 or by a file label, with no date above their headers, are
+    // periods whose months are unknown: they are not called months.
+    const bool no_month =
+        std::none_of(months.begin(), months.end(), [](const MonthPeople& m) { return m.month_known; });
+    const std::string count = " 共 " + std::to_string(months.size()) + (no_month ? " 张表" : " 个月");
+    std::vector<ui::Kpi> kpis{{no_month ? "覆盖表数" : "覆盖月份", static_cast<double>(months.size()), no_month ? "张表" : "个月", "blue"},
                               {ll + "在册人数", static_cast<double>(last.people.size()), "人", "ink"},
                               {ll + "应发", ui::wan(tl.gross), "万元", "ink"},
                               {ll + "企业总成本", ui::wan(tl.cost), "万元", "warn"},
-                              {"月均企业总成本", ui::wan(sum_cost / static_cast<double>(months.size())), "万元", "ink"}};
+                              {no_month ? "每张表平均企业总成本" : "月均企业总成本",
+                               ui::wan(sum_cost / static_cast<double>(months.size())), "万元", "ink"}};
 
     std::vector<ui::Alert> alerts;
     if (tf.cost > 0) {
@@ -706,8 +716,7 @@ std::string months_body(const std::vector<MonthPeople>& months, std::string_view
     }
 
     std::string h;
-    h += ui::title("人力成本体检", ui::esc(company) + " · " + ui::esc(span) + " 共 " + std::to_string(months.size()) +
-                                       " 个月 · 金额单位元");
+    h += ui::title("人力成本体检", ui::esc(company) + " · " + ui::esc(span) + count + " · 金额单位元");
     h += ui::kpi_row(kpis);
     h += ui::title("老板必看的结论") + ui::alerts(alerts);
     h += ui::title("逐月人力成本", "柱=企业总成本（万元）· 线=社保占应发比例");
@@ -722,8 +731,9 @@ std::string months_body(const std::vector<MonthPeople>& months, std::string_view
     bool withheld = false;
     for (const MonthPeople& m : months) how += m.how, dated = dated || m.dated, withheld = withheld || m.social_withheld;
     h += ui::note(std::string(kNote) + (withheld ? kWithheldNote : "") +
-                  (dated ? "月份取自表头上方的日期行（没有日期时取自 sheet 名）；同一张表里按月叠放的块各算各的月。"
-                         : "每张 sheet 当作一个月；月份取自 sheet 名。") +
+                  (no_month ? "sheet 名和表头上方都没有月份：每张表单列，不当作月份。"
+                   : dated  ? "月份取自表头上方的日期行（没有日期时取自 sheet 名）；同一张表里按月叠放的块各算各的月。"
+                            : "每张 sheet 当作一个月；月份取自 sheet 名。") +
                   ui::esc(how));
     return h;
 }

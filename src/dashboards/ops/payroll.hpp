@@ -45,6 +45,7 @@ struct MonthPeople {
     std::string label;  // "2023年6月" from a date row, "7月" from a sheet name, or the sheet's own name cut to 10 characters
     std::vector<Person> people;
     bool dated = false;           // the month was read from a date above a header row
+    bool month_known = false;     // dated, or a month in the sheet's name
     bool social_columns = false;  // some sheet of the month has a social or housing-fund column, even all zero
     bool social_withheld = false; // some social column was read as the employee's own share
     std::string how;              // how sheets of this month were taken together; empty when nothing was merged

@@ -336,14 +336,16 @@ std::vector<Block> blocks_of(RowSpan rows, const FieldMapping& res) {
     const std::string label =
         h < rows.size() ? text::remove_space(ops::trimmed(cell_at(rows[h], static_cast<std::size_t>(name_col)))) : "";
     if (!label.empty()) {
+        std::size_t past_header = 0;  // the row after the last block's header levels
         for (std::size_t r = 0; r < rows.size(); ++r) {
-            if (!out.empty() && r < out.back().header + static_cast<std::size_t>(header_line(rows, out.back().header).levels))
-                continue;
-            for (std::size_t i = 0; i < rows[r].size(); ++i)
-                if (text::remove_space(ops::trimmed(rows[r][i])) == label) {
-                    out.push_back({r, rows.size(), static_cast<int>(i), std::nullopt});
-                    break;
-                }
+            if (r < past_header) continue;
+            for (std::size_t i = 0; i < rows[r].size(); ++i) {
+                const Cell& c = rows[r][i];
+                if (!is_text(c) || text::remove_space(text_of(c)) != label) continue;
+                out.push_back({r, rows.size(), static_cast<int>(i), std::nullopt});
+                past_header = r + static_cast<std::size_t>(header_line(rows, r).levels);
+                break;
+            }
         }
     }
     if (std::none_of(out.begin(), out.end(), [&](const Block& b) { return b.header == h; })) {
@@ -429,15 +431,15 @@ bool same_payroll(const std::vector<Person>& a, const std::vector<Person>& b) {
 
 // Adds one part of a month; a person already there (by name) gets the part's figures added.
 void add_part(std::vector<Person>& into, std::vector<Person> part) {
-    const std::size_t before = into.size();
+    std::unordered_map<std::string, std::size_t> at;
+    for (std::size_t i = 0; i < into.size(); ++i) at.try_emplace(text::remove_space(into[i].name), i);
     for (Person& x : part) {
-        const std::string bare = text::remove_space(x.name);
-        auto it = std::find_if(into.begin(), into.begin() + static_cast<std::ptrdiff_t>(before),
-                               [&](const Person& y) { return text::remove_space(y.name) == bare; });
-        if (it == into.begin() + static_cast<std::ptrdiff_t>(before)) {
+        auto found = at.find(text::remove_space(x.name));
+        if (found == at.end()) {
             into.push_back(std::move(x));
             continue;
         }
+        Person* it = &into[found->second];
         it->gross += x.gross, it->net += x.net, it->social += x.social, it->bonus += x.bonus;
         it->allow += x.allow, it->deduct += x.deduct, it->cost += x.cost;
     }

@@ -316,7 +316,11 @@ std::optional<std::string> month_above(RowSpan rows, std::size_t header, std::si
         for (const Cell* c : filled) {
             // A bare number is a date only alone in its row: beside a name it is pay.
             if (is_number(*c) && filled.size() > 1) continue;
-            if (auto m = title_month(*c)) return m;
+            const std::optional<std::string> m = title_month(*c);
+            // Only a plain YYYY-MM is a month; odd years of a damaged date cell are none.
+            if (m && m->size() == 7 && (*m)[4] == '-' &&
+                std::all_of(m->begin(), m->end(), [](char ch) { return ch == '-' || (ch >= '0' && ch <= '9'); }))
+                return m;
         }
     }
     return std::nullopt;

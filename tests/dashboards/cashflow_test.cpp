@@ -139,6 +139,14 @@ TEST(CashflowPrefill, PayrollOfTheLatestMonth) {
     EXPECT_NE(body(p, "示例").find("万/月 → 已填入固定费用"), std::string::npos);
 }
 
+TEST(CashflowPrefill, PayrollOfTheLatestBlockOfOneSheet) {
+    // One sheet of monthly blocks, each under its own date and header row: July's cost only.
+    Load load;
+    load.add("工资表", "2025", rows({{"工资表"}, {45833}, {"姓名", "基本工资", "应发工资"}, {"张三", 9000, 10000},
+                                      {}, {45863}, {"姓名", "基本工资", "应发工资"}, {"张三", 9000, 12000}}));
+    EXPECT_DOUBLE_EQ(salary_month(load.best, &load.groups), 12000);
+}
+
 TEST(CashflowPage, MonthsRollOverTheYear) {
     std::vector<Month> m = months_from(2025, 11);
     ASSERT_EQ(m.size(), 3u);

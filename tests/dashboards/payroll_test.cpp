@@ -169,7 +169,7 @@ TEST(PayrollMonths, ByMonthReport) {
     std::vector<GroupSheet> items{{"1月", jan, m}, {"2月", feb, m}};
     Section s = payroll::section_months(items, "某公司");
     EXPECT_NE(s.html.find("某公司 · 1月–2月 共 2 个月 · 金额单位元"), std::string::npos);
-    EXPECT_NE(s.html.find("2月的企业总成本 2.9 万，比 1月 高 20.8%（2.4 → 2.9 万）。"), std::string::npos);
+    EXPECT_NE(s.html.find("2月的企业总成本 2.5 万，比 1月 高 25.0%（2.0 → 2.5 万）。"), std::string::npos);
     EXPECT_NE(s.html.find("1月 2 人 → 2月 3 人。人数变了而成本没同步变化时"), std::string::npos);
     EXPECT_NE(s.html.find("2月社保公积金占应发 16.0%。"), std::string::npos);
     // 新人 is absent in January: a dash there, still totalled.
@@ -180,7 +180,126 @@ TEST(PayrollMonths, ByMonthReport) {
 
     Rows flat = staff(2, 10100, 2000);
     Section f = payroll::section_months({{"1月", jan, m}, {"2月", flat, m}}, "某公司");
-    EXPECT_NE(f.html.find("1月–2月 企业总成本在 2.4–2.4 万之间波动，没有失控。"), std::string::npos);
+    EXPECT_NE(f.html.find("1月–2月 企业总成本在 2.0–2.0 万之间波动，没有失控。"), std::string::npos);
+
+    // Sheets named by years, without a date above the header: no month is stated.
+    Section y = payroll::section_months({{"2023", jan, m}, {"2024", feb, m}}, "某公司");
+    EXPECT_NE(y.html.find("某公司 · 2023–2024 共 2 张表 · 金额单位元"), std::string::npos);
+    EXPECT_EQ(y.html.find("个月"), std::string::npos);
+}
+
+// Serials of the 25th of June, July and August 2023, as date rows above monthly blocks carry them.
+constexpr double kJun = 45102, kJul = 45132, kAug = 45163;
+
+// The header of the merged layout: 应发 items and 应扣 items each under a title spanning
+// several columns, the gross and net beside them spanning both header rows.
+Rows merged_month(double date) {
+    return {{C{"工    资    表"}},
+            {C{date}},
+            {C{"序号"}, C{"姓名"}, C{}, C{"应  发  金  额"}, C{}, C{}, C{"应发工资合计"}, C{"应 扣 金 额"}, C{}, C{}, C{"实发工资"}},
+            {C{}, C{}, C{}, C{"基本工资"}, C{"岗位津贴"}, C{"考核奖金"}, C{}, C{"劳动保险金"}, C{"公积金"}, C{"个人所得税"}},
+            {C{1.0}, C{"张三"}, C{}, C{10000.0}, C{500.0}, C{1000.0}, C{11500.0}, C{1200.0}, C{800.0}, C{100.0}, C{9400.0}},
+            {C{2.0}, C{"李  四"}, C{}, C{8000.0}, C{}, C{}, C{8000.0}, C{900.0}, C{600.0}, C{}, C{6500.0}},
+            {C{}, C{"合  计"}, C{}, C{18000.0}, C{500.0}, C{1000.0}, C{19500.0}, C{2100.0}, C{1400.0}, C{100.0}, C{15900.0}}};
+}
+// The same month flat: nothing marks 公积金 as withheld but the net pay shows it.
+Rows flat_month(double date) {
+    return {{C{"工    资    表"}},
+            {C{date}},
+            {C{"序号"}, C{"姓名"}, C{"基本工资"}, C{"岗位津贴"}, C{"考核奖金"}, C{"应发工资合计"}, C{"劳动保险金"}, C{"公积金"},
+             C{"个人所得税"}, C{"实发工资"}},
+            {C{1.0}, C{"张三"}, C{10000.0}, C{500.0}, C{1000.0}, C{11500.0}, C{1200.0}, C{800.0}, C{100.0}, C{9400.0}},
+            {C{2.0}, C{"李四"}, C{8000.0}, C{}, C{}, C{8000.0}, C{900.0}, C{600.0}, C{}, C{6500.0}},
+            {C{}, C{"合  计"}, C{18000.0}, C{500.0}, C{1000.0}, C{19500.0}, C{2100.0}, C{1400.0}, C{100.0}, C{15900.0}}};
+}
+// One employee's months stacked in one sheet, each block under a date row and its own header.
+Rows stacked(std::initializer_list<std::pair<double, double>> months) {
+    Rows r{{C{"某 某 有 限 公 司"}}};
+    for (const auto& [date, gross] : months) {
+        r.push_back({C{date}});
+        r.push_back({C{"序号"}, C{"姓名"}, C{"基本工资"}, C{"考核分数"}, C{"考评基数"}, C{"社保"}, C{"应发数"}});
+        r.push_back({C{1.0}, C{"王某"}, C{2100.0}, C{0.92}, C{940.0}, C{}, C{gross}});
+        r.push_back({});
+    }
+    return r;
+}
+
+TEST(PayrollReadings, OneCompanysPeopleAndMonths) {
+    const auto at2 = mapping(2, {{"emp_name", 1}});
+    const auto at0 = mapping(0, {{"emp_name", 0}});
+    const Rows merged = merged_month(kJun), flat = flat_month(kJun), flat_jul = flat_month(kJul);
+    const Rows flat_late_title = flat_month(kJun + 1);
+    const Rows blocks = stacked({{kJun, 3200}, {kJul, 3500}, {kAug, 3300}});
+    const Rows blocks_2024 = stacked({{kAug + 31, 3400}});
+    // No 应发 column: every pay item counts, the score and its base do not.
+    const Rows parts{{C{"姓名"}, C{"基本工资"}, C{"奖励"}, C{"保底"}, C{"考评"}, C{"补贴"}, C{"考核分数"}, C{"考评基数"}},
+                     {C{"张三"}, C{3000.0}, C{200.0}, C{500.0}, C{300.0}, C{100.0}, C{0.92}, C{940.0}}};
+    // Social without a side and a net pay that does not show it withheld: counted, on the high side.
+    const Rows unsure{{C{"姓名"}, C{"应发工资"}, C{"公积金"}, C{"个人社保"}, C{"实发工资"}},
+                      {C{"张三"}, C{10000.0}, C{700.0}, C{1000.0}, C{8000.0}}};
+    // Two departments of one dated month; 李四 works in both.
+    const Rows dept_a{{C{"2023年6月工资表"}}, {C{"姓名"}, C{"应发工资"}}, {C{"张三"}, C{5000.0}}, {C{"李四"}, C{3000.0}}};
+    const Rows dept_b{{C{"某某公司2023年6月工资表（二车间）"}}, {C{"姓名"}, C{"应发工资"}}, {C{"王五"}, C{4000.0}}, {C{"李四"}, C{1000.0}}};
+    const auto at1 = mapping(1, {{"emp_name", 0}});
+    struct Case {
+        const char* what;
+        std::vector<GroupSheet> sheets;
+        std::size_t months, people;
+        const char* last;
+        double gross, cost;
+        const char* how;
+    } cases[] = {
+        {"merged header: 应发 under its title is no gross, 应扣 items are withheld", {{"合并", merged, at2}}, 1, 2, "",
+         19500, 19500, ""},
+        {"flat: the net pay shows the fund withheld", {{"非合并", flat, at2}}, 1, 2, "", 19500, 19500, ""},
+        {"two layouts of one dated month are one month",
+         {{"本月工资合并", merged, at2}, {"本月工资非合并", flat, at2}}, 1, 2, "2023年6月", 19500, 19500,
+         "「本月工资非合并」与「本月工资合并」表头上方的日期同为2023年6月，人员相同、应发合计相同，是同一份工资，只算一次。"},
+        {"undated copies with the same people and gross are one", {{"A", parts, at0}, {"B", parts, at0}}, 1, 1, "A", 4100,
+         4100, "「B」与「A」人员相同、应发合计相同，是同一份工资，只算一次。"},
+        {"another month of the same layout stays a month", {{"六月", merged, at2}, {"七月", flat_jul, at2}}, 2, 2,
+         "2023年7月", 19500, 19500, ""},
+        {"stacked blocks: one person, a month per block; year sheet names make no month",
+         {{"2023", blocks, mapping(6, {{"emp_name", 1}})}, {"2024", blocks_2024, mapping(2, {{"emp_name", 1}})}}, 4, 1,
+         "2023年9月", 3400, 3400, ""},
+        {"no gross column: all pay items, never fewer", {{"", parts, at0}}, 1, 1, "", 4100, 4100, ""},
+        {"undivided social without proof of withholding", {{"", unsure, at0}}, 1, 1, "", 10000, 10700, ""},
+        {"a title left from June does not pull the July sheet into June",
+         {{"6月", merged, at2}, {"7月", flat_late_title, at2}}, 2, 2, "", 19500, 19500, ""},
+        {"departments of one month: distinct people", {{"一车间", dept_a, at1}, {"二车间", dept_b, at1}}, 1, 3,
+         "2023年6月", 13000, 13000, "「二车间」与「一车间」同属2023年6月，合在一起算一个月（同名的人算一人）。"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<payroll::MonthPeople> m = payroll::months_of(c.sheets);
+        ASSERT_EQ(m.size(), c.months) << c.what;
+        const payroll::MonthPeople& last = m.back();
+        double gross = 0, cost = 0;
+        for (const payroll::Person& x : last.people) gross += x.gross, cost += x.cost;
+        EXPECT_EQ(last.people.size(), c.people) << c.what;
+        if (*c.last) {
+            EXPECT_EQ(last.label, c.last) << c.what;
+        }
+        EXPECT_DOUBLE_EQ(gross, c.gross) << c.what;
+        EXPECT_DOUBLE_EQ(cost, c.cost) << c.what;
+        EXPECT_EQ(last.how, c.how) << c.what;
+    }
+    // The merged layout's net and withheld items as the flat one's.
+    const std::vector<payroll::Person> p = payroll::people_of(merged, at2);
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_DOUBLE_EQ(p[0].net, 9400);
+    EXPECT_DOUBLE_EQ(p[0].social, 2000);
+    EXPECT_DOUBLE_EQ(p[0].bonus, 1000);
+    // The page says why the withheld items stay out and how the two sheets became one month.
+    const std::string html = payroll::section_months(cases[2].sheets, "某公司").html;
+    EXPECT_NE(html.find("某公司 · 2 人 · 金额单位元"), std::string::npos);
+    EXPECT_NE(html.find("这部分不算企业成本。「本月工资非合并」与「本月工资合并」表头上方的日期同为2023年6月"), std::string::npos);
+}
+
+TEST(PayrollSection, ZeroSocialColumnIsStillAColumn) {
+    const Rows rows{{C{"姓名"}, C{"基本工资"}, C{"社保"}}, {C{"张三"}, C{5000.0}, C{}}, {C{"李四"}, C{5000.0}, C{0.0}}};
+    const std::string html = payroll::section(rows, mapping(0, {{"emp_name", 0}}), "某公司").html;
+    EXPECT_EQ(html.find("没有社保/公积金列"), std::string::npos);
+    EXPECT_NE(html.find("这份表里有社保/公积金列，但金额都是 0。若确实未缴，属于用工合规风险"), std::string::npos);
 }
 
 }  // namespace

@@ -86,16 +86,15 @@ double salary_month(const Choices& best, const TypeGroups* groups) {
             for (const payroll::Person& p : people) sum += p.cost;
             return sum;
         };
+        // The latest month, also of one sheet holding several months' blocks.
         const TypeGroup* g = groups ? find_group(*groups, "工资表") : nullptr;
+        std::vector<payroll::MonthPeople> months;
         if (g && g->sheets.size() > 1) {
-            const std::vector<payroll::MonthPeople> months = payroll::months_of(g->sheets);
-            return months.empty() ? 0.0 : cost_of(months.back().people);
+            months = payroll::months_of(g->sheets);
+        } else if (const Choice* c = find_choice(best, "工资表")) {
+            months = payroll::months_of({GroupSheet{"", c->rows, c->mapping}});
         }
-        const Choice* c = find_choice(best, "工资表");
-        if (!c) return 0.0;
-        const std::vector<payroll::Person> people = payroll::people_of(c->rows, c->mapping);
-        if (people.empty() || payroll::looks_broken(people)) return 0.0;
-        return cost_of(people);
+        return months.empty() ? 0.0 : cost_of(months.back().people);
     } catch (const std::exception&) {
         return 0.0;
     }

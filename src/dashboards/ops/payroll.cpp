@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <initializer_list>
+#include <optional>
 #include <unordered_map>
 
 #include "core/format.hpp"
 #include "core/text.hpp"
 #include "dashboards/ops/sheet.hpp"
+#include "dashboards/ui.hpp"
 #include "intake/recognise.hpp"
 
 namespace hj::dash::payroll {
@@ -20,7 +23,11 @@ using Words = std::vector<std::string_view>;
 // in the name with all spaces removed.
 const Words kDeduct{"扣减", "扣款", "代扣", "应扣", "个税", "个人所得税", "罚"};
 const Words kSocial{"社保", "公积金", "养老", "医疗", "失业", "工伤", "生育", "个人部分",
-                        "个人承担", "公司承担", "单位承担", "企业承担"};
+                        "个人承担", "公司承担", "单位承担", "企业承担", "劳动保险", "保险金", "医保"};
+// A social column named as the employee's own share is withheld from pay.
+const Words kOwnShare{"个人", "代扣", "劳动保险", "职工缴纳", "员工缴纳", "员工承担"};
+// An upper header over items taken out of the employee's pay (应扣金额, 代扣项目).
+const Words kWithheldGroup{"应扣", "代扣", "扣款", "扣除"};
 const Words kCorp{"公司承担", "单位承担", "企业承担", "公司部分", "单位部分"};
 // A social column naming the employer itself (养老保险(单位), 公司缴纳医疗) is the employer share too.
 const Words kEmployer{"单位", "公司", "企业"};
@@ -38,7 +45,7 @@ const Words kIdentity{"身份证", "证件", "证号", "编号", "编码", "号�
 const Words kRoleWords{"岗位", "职务"};
 const Words kSubtotal{"合计", "小计", "总计", "共计"};
 const Words kCount{"天数", "工作天", "出勤天", "请假天", "（日）", "(日)", "人数", "次数",
-                       "月份", "日工资", "日薪", "时薪", "小时工资", "比例", "基数"};
+                       "月份", "日工资", "日薪", "时薪", "小时工资", "比例", "基数", "分数", "系数", "评分", "得分"};
 const Words kSkipExact{"序号", "姓名", "部门", "备注"};
 const Words kTotalNames{"合计", "小计", "总计", "共计", "总和", "总额"};
 
@@ -85,10 +92,6 @@ bool second_level(const Row& top, const Row& next) {
     return filled >= 2 && numeric <= 0.3 * filled && under_named <= 0.5 * filled;
 }
 
-std::size_t first_data_row(const FieldMapping& res, const HeaderLine& head) {
-    return ops::header_row_of(res) + static_cast<std::size_t>(head.levels);
-}
-
 double sum_of(const Row& row, const std::vector<int>& cols) {
     double s = 0;
     for (int c : cols) s += ui::num(intake::field_cell(row, c));
@@ -108,11 +111,16 @@ HeaderLine header_line(RowSpan rows, std::size_t header_row) {
     const Row& low = rows[header_row + 1];
     const std::size_t width = std::max(top.size(), low.size());
     std::vector<std::string> filled(width);
+    out.groups.assign(width, std::string());
     std::string carry;
     for (std::size_t i = 0; i < width; ++i) {
         std::string t = i < top.size() ? out.names[i] : std::string();
         if (t.empty()) t = carry; else carry = t;
-        filled[i] = t + ops::trimmed(cell_at(low, i));
+        const std::string sub = ops::trimmed(cell_at(low, i));
+        // A merged cell's blank tail under a group title is no column of its own.
+        if (sub.empty() && (i >= top.size() || out.names[i].empty())) continue;
+        filled[i] = t + sub;
+        if (!sub.empty()) out.groups[i] = t;
     }
     out.names = std::move(filled);
     out.levels = 2;
@@ -132,17 +140,33 @@ ColumnPlan plan_columns(RowSpan rows, const HeaderLine& head, std::size_t header
         return nonzero > 0 && big * 2 >= nonzero;
     };
     for (std::size_t i = 0; i < head.names.size(); ++i) {
-        const std::string n = text::remove_space(head.names[i]);
+        std::string n = text::remove_space(head.names[i]);
+        const std::string group = i < head.groups.size() ? text::remove_space(head.groups[i]) : std::string();
         const int col = static_cast<int>(i);
         if (n.empty() || is_one_of(n, kSkipExact)) continue;
+        const bool subtotal = has(n, kSubtotal) || text::ends_with(n, "计");
+        if (!group.empty() && has(group, kWithheldGroup)) {
+            // Whatever the item, what sits under 应扣 is taken out of the employee's pay.
+            if (subtotal || has(n, kCount) || id_numbers(i)) continue;
+            if (has(n, kSocial)) {
+                p.social.push_back(col);
+                p.social_own.push_back(col);
+            } else {
+                p.deduct.push_back(col);
+            }
+            continue;
+        }
+        // Items under an 应发 title are pay components named by their own sub-label.
+        if (!group.empty() && has(group, kGross) && !subtotal && text::starts_with(n, group)) n = n.substr(group.size());
         if (identity_name(n)) continue;
-        if (has(n, kSubtotal) || text::ends_with(n, "计")) continue;
         if (has(n, kCount)) continue;
         if (id_numbers(i)) continue;
-        if (has(n, kGross)) {
+        // 应发合计 / 应发工资合计 is the gross itself; 应发小计 and 累计 are not.
+        if (has(n, kGross) && (!subtotal || text::ends_with(n, "合计") || text::ends_with(n, "总计"))) {
             if (p.gross < 0) p.gross = col;
             continue;
         }
+        if (subtotal) continue;
         // 代扣社保 and the like are the employee's own social share, not a deduction.
         if (has(n, kDeduct) && !has(n, kSocial)) {
             p.deduct.push_back(col);
@@ -153,7 +177,12 @@ ColumnPlan plan_columns(RowSpan rows, const HeaderLine& head, std::size_t header
             if (text::contains(n, "社保") && (text::contains(n, "基数") || text::contains(n, "缴费")) &&
                 !text::contains(n, "险"))
                 continue;
-            (has(n, kCorp) || has(n, kEmployer) ? p.social_corp : p.social).push_back(col);
+            if (has(n, kCorp) || has(n, kEmployer)) {
+                p.social_corp.push_back(col);
+            } else {
+                p.social.push_back(col);
+                if (has(n, kOwnShare)) p.social_own.push_back(col);
+            }
             continue;
         }
         if (p.net < 0 && has(n, kNet)) {
@@ -172,42 +201,175 @@ ColumnPlan plan_columns(RowSpan rows, const HeaderLine& head, std::size_t header
     return p;
 }
 
-std::vector<Person> people_of(RowSpan rows, const FieldMapping& res) {
+namespace {
+
+// One header row and the rows below it up to the next header row of the same sheet.
+struct Block {
+    std::size_t header = 0, end = 0;
+    int name_col = 0;
+    std::optional<std::string> month;  // "YYYY-MM" from a date above the header
+};
+
+// What a block's columns say about social insurance, for the page's conclusions.
+struct SocialSeen {
+    bool columns = false, withheld = false;
+};
+
+// The people of one block. Social columns the file does not mark as either side count as
+// an employer cost (conservative, on the high side) unless the net pay shows them taken
+// out of the employee's pay on (nearly) every row.
+
+std::vector<Person> block_people(RowSpan rows, const Block& b, SocialSeen& seen) {
+    const HeaderLine head = header_line(rows, b.header);
+    const ColumnPlan p = plan_columns(rows.subspan(0, b.end), head, b.header);
+    seen.columns = seen.columns || !p.social.empty() || !p.social_corp.empty();
+    const bool undivided = p.social.size() > p.social_own.size();
+
+    struct Raw {
+        Person x;
+        double own, undiv, corp, net, cost;
+    };
+    std::vector<Raw> raws;
+    std::size_t with_net = 0, net_agrees = 0;
+    for (std::size_t r = b.header + static_cast<std::size_t>(head.levels); r < b.end; ++r) {
+        const Row& row = rows[r];
+        if (row.size() <= static_cast<std::size_t>(b.name_col)) continue;
+        std::string name = ops::trimmed(row[static_cast<std::size_t>(b.name_col)]);
+        const std::string bare = text::remove_space(name);
+        if (bare.empty() || is_one_of(bare, kTotalNames)) continue;
+
+        Raw w{};
+        Person& x = w.x;
+        x.name = std::move(name);
+        x.bonus = sum_of(row, p.bonus);
+        x.allow = sum_of(row, p.allow);
+        const double comp = sum_of(row, p.comp), social = sum_of(row, p.social);
+        w.own = sum_of(row, p.social_own);
+        w.undiv = social - w.own;
+        w.corp = sum_of(row, p.social_corp);
+        x.deduct = sum_of(row, p.deduct);
+        const double gross = ui::num(intake::field_cell(row, p.gross));
+        // Without the file's own gross, every pay item counts, the unnamed ones too.
+        x.gross = gross != 0 ? gross : comp + x.bonus + x.allow + sum_of(row, p.fallback);
+        x.social = social + w.corp;
+        w.net = ui::num(intake::field_cell(row, p.net));
+        w.cost = ui::num(intake::field_cell(row, p.cost));
+        if (x.gross > 0 || x.social > 0) {
+            if (w.net != 0) {
+                ++with_net;
+                if (std::fabs(w.net - (x.gross - x.deduct - social)) <= 1) ++net_agrees;
+            }
+            raws.push_back(std::move(w));
+        }
+    }
+    const bool withheld = undivided && with_net > 0 && net_agrees * 10 >= with_net * 9;
+    seen.withheld = seen.withheld || withheld || !p.social_own.empty();
     std::vector<Person> out;
+    out.reserve(raws.size());
+    for (Raw& w : raws) {
+        Person& x = w.x;
+        const double computed = x.gross + w.corp + (withheld ? 0 : w.undiv);
+        x.cost = w.cost != 0 ? w.cost : computed;
+        if (x.cost < x.gross) x.cost = computed;
+        x.net = w.net != 0 ? w.net : x.gross - x.deduct - w.own - w.undiv;
+        out.push_back(std::move(x));
+    }
+    return out;
+}
+
+// A month written in a title: a date cell, a plausible date serial, or a text holding
+// YYYY年M月 (also inside a longer title).
+std::optional<std::string> title_month(const Cell& c) {
+    if (is_number(c)) {
+        const double v = ui::num(c);
+        return v >= 20000 && v <= 80000 ? ui::month(c) : std::nullopt;
+    }
+    if (!is_text(c)) return ui::month(c);
+    if (auto m = ui::month(c)) return m;
+    const std::u32string t = text::to_u32(text::ascii_digits(text::remove_space(text_of(c))));
+    for (std::size_t i = 0; i + 6 <= t.size(); ++i) {
+        if (t[i + 4] != U'年') continue;
+        bool year = true;
+        for (std::size_t k = i; k < i + 4; ++k) year = year && t[k] >= U'0' && t[k] <= U'9';
+        if (!year || (i > 0 && t[i - 1] >= U'0' && t[i - 1] <= U'9')) continue;
+        std::size_t j = i + 5;
+        int m = 0;
+        while (j < t.size() && j < i + 7 && t[j] >= U'0' && t[j] <= U'9') m = m * 10 + static_cast<int>(t[j++] - U'0');
+        if (j == i + 5 || j >= t.size() || t[j] != U'月' || m < 1 || m > 12) continue;
+        int y = 0;
+        for (std::size_t k = i; k < i + 4; ++k) y = y * 10 + static_cast<int>(t[k] - U'0');
+        return std::to_string(y) + (m < 10 ? "-0" : "-") + std::to_string(m);
+    }
+    return std::nullopt;
+}
+
+// The month of the title rows just above a header row (down to `floor`): the first short
+// row (one or two cells) holding a month; a row of several cells is data and ends the search.
+std::optional<std::string> month_above(RowSpan rows, std::size_t header, std::size_t floor) {
+    for (std::size_t r = header; r > floor;) {
+        const Row& row = rows[--r];
+        std::vector<const Cell*> filled;
+        for (const Cell& c : row)
+            if (!is_empty(c) && !(is_text(c) && text::trim(text_of(c)).empty())) filled.push_back(&c);
+        if (filled.empty()) continue;
+        if (filled.size() > 2) break;
+        for (const Cell* c : filled) {
+            // A bare number is a date only alone in its row: beside a name it is pay.
+            if (is_number(*c) && filled.size() > 1) continue;
+            const std::optional<std::string> m = title_month(*c);
+            // Only a plain YYYY-MM is a month; odd years of a damaged date cell are none.
+            if (m && m->size() == 7 && (*m)[4] == '-' &&
+                std::all_of(m->begin(), m->end(), [](char ch) { return ch == '-' || (ch >= '0' && ch <= '9'); }))
+                return m;
+        }
+    }
+    return std::nullopt;
+}
+
+// The blocks of a sheet: every row that carries the name column's own label (姓名) starts
+// one, so monthly blocks stacked in one sheet are read each under its own header.
+std::vector<Block> blocks_of(RowSpan rows, const FieldMapping& res) {
     const std::size_t h = ops::header_row_of(res);
     const HeaderLine head = header_line(rows, h);
-    const ColumnPlan p = plan_columns(rows, head, h);
-
     int name_col = intake::column_of(res, "emp_name");
     for (std::size_t i = 0; name_col < 0 && i < head.names.size(); ++i)
         if (text::contains(head.names[i], "姓名")) name_col = static_cast<int>(i);
     if (name_col < 0) name_col = 0;
 
-    for (std::size_t r = first_data_row(res, head); r < rows.size(); ++r) {
-        const Row& row = rows[r];
-        if (row.size() <= static_cast<std::size_t>(name_col)) continue;
-        std::string name = ops::trimmed(row[static_cast<std::size_t>(name_col)]);
-        const std::string bare = text::remove_space(name);
-        if (bare.empty() || is_one_of(bare, kTotalNames)) continue;
+    std::vector<Block> out;
+    const std::string label =
+        h < rows.size() ? text::remove_space(ops::trimmed(cell_at(rows[h], static_cast<std::size_t>(name_col)))) : "";
+    if (!label.empty()) {
+        std::size_t past_header = 0;  // the row after the last block's header levels
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            if (r < past_header) continue;
+            for (std::size_t i = 0; i < rows[r].size(); ++i) {
+                const Cell& c = rows[r][i];
+                if (!is_text(c) || text::remove_space(text_of(c)) != label) continue;
+                out.push_back({r, rows.size(), static_cast<int>(i), std::nullopt});
+                past_header = r + static_cast<std::size_t>(header_line(rows, r).levels);
+                break;
+            }
+        }
+    }
+    if (std::none_of(out.begin(), out.end(), [&](const Block& b) { return b.header == h; })) {
+        out.assign(1, {h, rows.size(), name_col, std::nullopt});
+    }
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        if (k + 1 < out.size()) out[k].end = out[k + 1].header;
+        out[k].month = month_above(rows, out[k].header, k == 0 ? 0 : out[k - 1].header + 1);
+    }
+    return out;
+}
 
-        Person x;
-        x.name = std::move(name);
-        x.bonus = sum_of(row, p.bonus);
-        x.allow = sum_of(row, p.allow);
-        const double comp = sum_of(row, p.comp), personal = sum_of(row, p.social), corp = sum_of(row, p.social_corp);
-        x.deduct = sum_of(row, p.deduct);
-        const double gross = ui::num(intake::field_cell(row, p.gross));
-        x.gross = gross != 0 ? gross : comp + x.bonus + x.allow;
-        if (x.gross == 0) x.gross = sum_of(row, p.fallback);
-        x.social = personal + corp;
-        // Undivided social insurance counts as employer cost: conservative, on the high side.
-        const double computed = x.gross + (corp != 0 ? corp : x.social);
-        const double cost = ui::num(intake::field_cell(row, p.cost));
-        x.cost = cost != 0 ? cost : computed;
-        if (x.cost < x.gross) x.cost = computed;
-        const double net = ui::num(intake::field_cell(row, p.net));
-        x.net = net != 0 ? net : x.gross - x.deduct - personal;
-        if (x.gross > 0 || x.social > 0) out.push_back(std::move(x));
+}  // namespace
+
+std::vector<Person> people_of(RowSpan rows, const FieldMapping& res) {
+    std::vector<Person> out;
+    SocialSeen seen;
+    for (const Block& b : blocks_of(rows, res)) {
+        std::vector<Person> part = block_people(rows, b, seen);
+        out.insert(out.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }
     return out;
 }
@@ -242,29 +404,123 @@ int month_number(std::string_view name) {
 
 }  // namespace
 
+namespace {
+
+struct Unit {
+    long key = LONG_MAX;  // YYYYMM when dated, 1–12 from a sheet name, LONG_MAX without either
+    std::string id;       // units with the same id are parts of one month
+    std::string sheet;
+    MonthPeople m;
+};
+
+double gross_of(const std::vector<Person>& people) {
+    double s = 0;
+    for (const Person& x : people) s += x.gross;
+    return s;
+}
+
+std::vector<std::string> names_of(const std::vector<Person>& people) {
+    std::vector<std::string> out;
+    out.reserve(people.size());
+    for (const Person& x : people) out.push_back(text::remove_space(x.name));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The same people with the same gross: one payroll written twice (another layout, a copy).
+bool same_payroll(const std::vector<Person>& a, const std::vector<Person>& b) {
+    const double ga = gross_of(a), gb = gross_of(b);
+    return std::fabs(ga - gb) <= std::max(1.0, 0.001 * std::fabs(ga)) && names_of(a) == names_of(b);
+}
+
+// Adds one part of a month; a person already there (by name) gets the part's figures added.
+void add_part(std::vector<Person>& into, std::vector<Person> part) {
+    std::unordered_map<std::string, std::size_t> at;
+    for (std::size_t i = 0; i < into.size(); ++i) at.try_emplace(text::remove_space(into[i].name), i);
+    for (Person& x : part) {
+        auto found = at.find(text::remove_space(x.name));
+        if (found == at.end()) {
+            into.push_back(std::move(x));
+            continue;
+        }
+        Person* it = &into[found->second];
+        it->gross += x.gross, it->net += x.net, it->social += x.social, it->bonus += x.bonus;
+        it->allow += x.allow, it->deduct += x.deduct, it->cost += x.cost;
+    }
+}
+
+std::string month_label(const std::string& ym) {
+    return ym.substr(0, 4) + "年" + std::to_string(std::stoi(ym.substr(5, 2))) + "月";
+}
+
+}  // namespace
+
 std::vector<MonthPeople> months_of(const std::vector<GroupSheet>& items) {
-    struct Keyed {
-        int key;
-        MonthPeople m;
-    };
-    std::vector<Keyed> kept;
-    for (const GroupSheet& g : items) {
-        std::vector<Person> people;
+    std::vector<Unit> kept;
+    for (std::size_t si = 0; si < items.size(); ++si) {
+        const GroupSheet& g = items[si];
+        const std::string own = intake::own_sheet_name(g.sheet);
+        const int named = month_number(own);
+        std::vector<Block> blocks;
         try {
-            people = people_of(g.rows, g.mapping);
+            blocks = blocks_of(g.rows, g.mapping);
         } catch (const std::exception&) {
             continue;  // a sheet whose people cannot be computed is left out of the months
         }
-        if (people.empty() || looks_broken(people)) continue;
-        const std::string own = intake::own_sheet_name(g.sheet);
-        const int m = month_number(own);
-        kept.push_back({m < 0 ? 99 : m,
-                        {m < 0 ? text::head(text::trim(own), 10) : std::to_string(m) + "月", std::move(people)}});
+        for (const Block& b : blocks) {
+            Unit u;
+            u.sheet = own;
+            SocialSeen seen;
+            try {
+                u.m.people = block_people(g.rows, b, seen);
+            } catch (const std::exception&) {
+                continue;
+            }
+            u.m.social_columns = seen.columns;
+            u.m.social_withheld = seen.withheld;
+            if (u.m.people.empty() || looks_broken(u.m.people)) continue;
+            // A title copied from another month's sheet must not pull this sheet into that
+            // month: where the sheet's own name says another month, the name wins.
+            if (b.month && (named < 0 || std::stoi(b.month->substr(5, 2)) == named)) {
+                u.key = std::stol(b.month->substr(0, 4)) * 100 + std::stol(b.month->substr(5, 2));
+                u.id = "d" + *b.month;
+                u.m.label = month_label(*b.month);
+                u.m.dated = u.m.month_known = true;
+            } else {
+                // Undated blocks of one sheet are parts of that sheet's period.
+                u.id = "s" + std::to_string(si);
+                if (named >= 0) u.key = named, u.m.month_known = true;
+                u.m.label = named < 0 ? text::head(text::trim(own), 10) : std::to_string(named) + "月";
+            }
+
+            // Two known months are never one, however alike: fixed salaries repeat month after month.
+            auto twin = std::find_if(kept.begin(), kept.end(), [&](const Unit& k) {
+                return (k.key == u.key || !k.m.month_known || !u.m.month_known) && same_payroll(k.m.people, u.m.people);
+            });
+            if (twin != kept.end()) {
+                twin->m.how += "「" + u.sheet + "」与「" + twin->sheet + "」" +
+                               (u.m.dated && twin->m.dated ? "表头上方的日期同为" + twin->m.label + "，" : "") +
+                               "人员相同、应发合计相同，是同一份工资，只算一次。";
+                twin->m.social_columns = twin->m.social_columns || u.m.social_columns;
+                twin->m.social_withheld = twin->m.social_withheld || u.m.social_withheld;
+                continue;
+            }
+            auto same = std::find_if(kept.begin(), kept.end(), [&](const Unit& k) { return k.id == u.id; });
+            if (same != kept.end()) {
+                if (u.m.dated && same->sheet != u.sheet)
+                    same->m.how += "「" + u.sheet + "」与「" + same->sheet + "」同属" + same->m.label + "，合在一起算一个月（同名的人算一人）。";
+                add_part(same->m.people, std::move(u.m.people));
+                same->m.social_columns = same->m.social_columns || u.m.social_columns;
+                same->m.social_withheld = same->m.social_withheld || u.m.social_withheld;
+                continue;
+            }
+            kept.push_back(std::move(u));
+        }
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    std::stable_sort(kept.begin(), kept.end(), [](const Unit& a, const Unit& b) { return a.key < b.key; });
     std::vector<MonthPeople> out;
     out.reserve(kept.size());
-    for (Keyed& k : kept) out.push_back(std::move(k.m));
+    for (Unit& k : kept) out.push_back(std::move(k.m));
     return out;
 }
 
@@ -301,9 +557,14 @@ const char* const kNote =
     "身份证号、银行账号、天数、小计这类列不参与任何金额汇总。";
 
 // The social-insurance conclusion; `who` leads the texts of the by-month form.
-void social_alert(std::vector<ui::Alert>& out, const Totals& t, const std::string& who, bool months) {
+void social_alert(std::vector<ui::Alert>& out, const Totals& t, const std::string& who, bool months, bool columns) {
     if (!(t.gross > 0)) return;
-    if (t.social == 0) {
+    if (t.social == 0 && columns) {
+        // A column of zeros is a column: the file records the insurance as not paid.
+        out.push_back({"bad", "社保金额为 0",
+                       who + (months ? "这张表里" : "这份表里") +
+                           "有社保/公积金列，但金额都是 0。若确实未缴，属于用工合规风险，一旦员工投诉需补缴并可能加收滞纳金。"});
+    } else if (t.social == 0) {
         out.push_back({"bad", "没有社保记录",
                        who + (months ? "这张表里" : "这份表里") +
                            "没有社保/公积金列。若确实未缴，属于用工合规风险，一旦员工投诉需补缴并可能加收滞纳金。"});
@@ -320,7 +581,11 @@ void social_alert(std::vector<ui::Alert>& out, const Totals& t, const std::strin
 
 std::string warn_body(const char* heading, const char* text) { return ui::alerts({{"warn", heading, text}}); }
 
-std::string one_sheet_body(const std::vector<Person>& people, std::string_view company) {
+const char* const kWithheldNote =
+    "表里的社保/公积金有从员工工资里扣的（列在「应扣/代扣」下、写明个人/代扣，或实发 = 应发 − 扣款 − 社保公积金），这部分不算企业成本。";
+
+std::string one_sheet_body(const std::vector<Person>& people, std::string_view company, bool social_columns,
+                           bool social_withheld, const std::string& how) {
     if (people.empty())
         return warn_body("没读到人员数据", "这份工资表的结构比较特别，暂时抽不出每个人的金额。可以把文件发给我们适配。");
     if (looks_broken(people))
@@ -338,7 +603,7 @@ std::string one_sheet_body(const std::vector<Person>& people, std::string_view c
     if (t.social != 0) kpis.push_back({"社保公积金", ui::wan(t.social), "万元", "ink"});
 
     std::vector<ui::Alert> alerts;
-    social_alert(alerts, t, "", false);
+    social_alert(alerts, t, "", false, social_columns);
     if (n >= 5 && t.cost > 0) {
         const double top3 = sorted[0].cost + sorted[1].cost + sorted[2].cost;
         if (top3 > t.cost / 2)
@@ -362,14 +627,17 @@ std::string one_sheet_body(const std::vector<Person>& people, std::string_view c
     h += ui::rank(ranked, "元");
     h += ui::title("每个人的明细");
     h += people_table(sorted);
-    h += ui::note(kNote);
+    h += ui::note(kNote + std::string(social_withheld ? kWithheldNote : "") + ui::esc(how));
     return h;
 }
 
 std::string months_body(const std::vector<MonthPeople>& months, std::string_view company) {
     if (months.empty())
         return warn_body("没读到人员数据", "这些工资表的结构比较特别，暂时抽不出每个人的金额。可以把文件发给我们适配。");
-    if (months.size() == 1) return one_sheet_body(months.front().people, company);
+    if (months.size() == 1) {
+        const MonthPeople& m = months.front();
+        return one_sheet_body(m.people, company, m.social_columns, m.social_withheld, m.how);
+    }
 
     std::vector<Totals> tot;
     for (const MonthPeople& m : months) tot.push_back(totals_of(m.people));
@@ -380,11 +648,17 @@ std::string months_body(const std::vector<MonthPeople>& months, std::string_view
     for (const Totals& t : tot) sum_cost += t.cost, lo = std::min(lo, t.cost), hi = std::max(hi, t.cost);
     const std::string fl = ui::esc(first.label), ll = ui::esc(last.label);
 
-    std::vector<ui::Kpi> kpis{{"覆盖月份", static_cast<double>(months.size()), "个月", "blue"},
+    // Sheets named 2023 / 2024 or by a file label, with no date above their headers, are
+    // periods whose months are unknown: they are not called months.
+    const bool no_month =
+        std::none_of(months.begin(), months.end(), [](const MonthPeople& m) { return m.month_known; });
+    const std::string count = " 共 " + std::to_string(months.size()) + (no_month ? " 张表" : " 个月");
+    std::vector<ui::Kpi> kpis{{no_month ? "覆盖表数" : "覆盖月份", static_cast<double>(months.size()), no_month ? "张表" : "个月", "blue"},
                               {ll + "在册人数", static_cast<double>(last.people.size()), "人", "ink"},
                               {ll + "应发", ui::wan(tl.gross), "万元", "ink"},
                               {ll + "企业总成本", ui::wan(tl.cost), "万元", "warn"},
-                              {"月均企业总成本", ui::wan(sum_cost / static_cast<double>(months.size())), "万元", "ink"}};
+                              {no_month ? "每张表平均企业总成本" : "月均企业总成本",
+                               ui::wan(sum_cost / static_cast<double>(months.size())), "万元", "ink"}};
 
     std::vector<ui::Alert> alerts;
     if (tf.cost > 0) {
@@ -402,7 +676,7 @@ std::string months_body(const std::vector<MonthPeople>& months, std::string_view
         alerts.push_back({"warn", "在册人数变化",
                           fl + " " + std::to_string(first.people.size()) + " 人 → " + ll + " " +
                               std::to_string(last.people.size()) + " 人。人数变了而成本没同步变化时，要查是不是有人漏发或重复发。"});
-    social_alert(alerts, tl, ll, true);
+    social_alert(alerts, tl, ll, true, last.social_columns);
 
     std::vector<ui::MonthPoint> points;
     std::vector<std::vector<std::string>> month_rows;
@@ -448,8 +722,7 @@ std::string months_body(const std::vector<MonthPeople>& months, std::string_view
     }
 
     std::string h;
-    h += ui::title("人力成本体检", ui::esc(company) + " · " + ui::esc(span) + " 共 " + std::to_string(months.size()) +
-                                       " 个月 · 金额单位元");
+    h += ui::title("人力成本体检", ui::esc(company) + " · " + ui::esc(span) + count + " · 金额单位元");
     h += ui::kpi_row(kpis);
     h += ui::title("老板必看的结论") + ui::alerts(alerts);
     h += ui::title("逐月人力成本", "柱=企业总成本（万元）· 线=社保占应发比例");
@@ -459,7 +732,15 @@ std::string months_body(const std::vector<MonthPeople>& months, std::string_view
     h += ui::table(grid_cols, grid);
     h += ui::title(ll + "每个人的明细");
     h += people_table(by_cost(last.people));
-    h += ui::note(std::string(kNote) + "每张 sheet 当作一个月；月份取自 sheet 名。");
+    std::string how;
+    bool dated = false;
+    bool withheld = false;
+    for (const MonthPeople& m : months) how += m.how, dated = dated || m.dated, withheld = withheld || m.social_withheld;
+    h += ui::note(std::string(kNote) + (withheld ? kWithheldNote : "") +
+                  (no_month ? "sheet 名和表头上方都没有月份：每张表单列，不当作月份。"
+                   : dated  ? "月份取自表头上方的日期行（没有日期时取自 sheet 名）；同一张表里按月叠放的块各算各的月。"
+                            : "每张 sheet 当作一个月；月份取自 sheet 名。") +
+                  ui::esc(how));
     return h;
 }
 
@@ -467,10 +748,17 @@ std::string page_of(std::string_view company, const std::string& body) {
     return ui::page("由「" + ui::esc(company) + "」本地生成 · 人力成本", body);
 }
 
+// One sheet: by month when it holds blocks of several months.
+std::string sheet_body(RowSpan rows, const FieldMapping& res, std::string_view company) {
+    const std::vector<MonthPeople> months = months_of({GroupSheet{"", rows, res}});
+    if (months.empty()) return one_sheet_body(people_of(rows, res), company, false, false, "");
+    return months_body(months, company);
+}
+
 }  // namespace
 
 std::string build(RowSpan rows, const FieldMapping& res, std::string_view company) {
-    return page_of(company, one_sheet_body(people_of(rows, res), company));
+    return page_of(company, sheet_body(rows, res, company));
 }
 
 std::string build_months(const std::vector<GroupSheet>& items, std::string_view company) {
@@ -478,7 +766,7 @@ std::string build_months(const std::vector<GroupSheet>& items, std::string_view 
 }
 
 Section section(RowSpan rows, const FieldMapping& res, std::string_view company) {
-    return {"人力成本", one_sheet_body(people_of(rows, res), company)};
+    return {"人力成本", sheet_body(rows, res, company)};
 }
 
 Section section_months(const std::vector<GroupSheet>& items, std::string_view company) {

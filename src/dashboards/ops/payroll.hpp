@@ -23,35 +23,49 @@ struct Person {
     double gross = 0, net = 0, social = 0, bonus = 0, allow = 0, deduct = 0, cost = 0;
 };
 
-// Which columns feed which figure; -1 or empty when none.
+// Which columns feed which figure; -1 or empty when none. `social` holds every social
+// column that is not the employer's; `social_own` the part of it that is plainly the
+// employee's own share (withheld from pay, never an employer cost).
 struct ColumnPlan {
     int gross = -1, net = -1, cost = -1;
-    std::vector<int> comp, bonus, allow, social, social_corp, deduct, fallback;
+    std::vector<int> comp, bonus, allow, social, social_own, social_corp, deduct, fallback;
 };
 
 // The column names of a sheet: the header row, merged with a second header level below
-// it when that row passes the strict test; `levels` is 2 when it was merged.
+// it when that row passes the strict test; `levels` is 2 when it was merged. `groups`
+// holds, per column, the upper-level title it was merged under (empty when none).
 struct HeaderLine {
     std::vector<std::string> names;
+    std::vector<std::string> groups;
     int levels = 1;
 };
 
-// One usable payroll sheet of a set, with its month label.
+// One month of a payroll set (or one undated sheet), with its label.
 struct MonthPeople {
-    std::string label;  // "7月", or the sheet's own name cut to 10 characters
+    std::string label;  // "2023年6月" from a date row, "7月" from a sheet name, or the sheet's own name cut to 10 characters
     std::vector<Person> people;
+    bool dated = false;           // the month was read from a date above a header row
+    bool month_known = false;     // dated, or a month in the sheet's name
+    bool social_columns = false;  // some sheet of the month has a social or housing-fund column, even all zero
+    bool social_withheld = false; // some social column was read as the employee's own share
+    std::string how;              // how sheets of this month were taken together; empty when nothing was merged
 };
 
 HeaderLine header_line(RowSpan rows, std::size_t header_row);
 // Classifies columns by name (and identity numbers by value below the header).
 ColumnPlan plan_columns(RowSpan rows, const HeaderLine& head, std::size_t header_row);
 // The people of a payroll sheet, in row order; only those with pay or social insurance.
+// A sheet of stacked blocks (each with its own header row) gives the people of every block.
 std::vector<Person> people_of(RowSpan rows, const FieldMapping& res);
 // True when the largest cost reaches the identity-number threshold: the sums then hold
 // numbers that are not money and must not be shown.
 bool looks_broken(const std::vector<Person>& people);
-// The usable sheets of a set, ordered by the month in their own names (the part after
-// the last "·"); sheets without a month last, ties in the given order.
+// The months of a set of payroll sheets. A block's month comes from a date above its
+// header row, else from a month in the sheet's own name (the part after the last "·");
+// a sheet with neither is a period of its own, labelled by its name. Parts of one dated
+// month are one month (a person in two of them is one person); a sheet repeating another
+// (same people, same gross) is counted once. Ordered by month; undated sheets last, ties
+// in the given order.
 std::vector<MonthPeople> months_of(const std::vector<GroupSheet>& items);
 
 // Whole pages: the tab's body in the page frame.

@@ -62,6 +62,12 @@ std::vector<Schema> builtin_schemas() {
              {"cost_price", {"成本单价", "成本价", "单位成本"}, "num"},
              {"cost_amount", {"成本金额", "成本", "销售成本"}, "num"},
              {"gross", {"毛利润", "毛利额", "毛利"}, "num"},
+         },
+         {
+             {"surtax", {"附加税", "税金及附加", "城建"}},
+             {"freight", {"运费"}},
+             {"other_cost", {"其他费用"}},
+             {"vat", {"增值税"}},
          }},
         {"应收账龄",
          {"customer", "balance", "credit"},
@@ -134,6 +140,12 @@ const std::vector<std::string>& header_words() {
         return out;
     }();
     return words;
+}
+
+const ColumnGroup* find_group(const Schema& schema, std::string_view group) {
+    for (const ColumnGroup& g : schema.groups)
+        if (g.name == group) return &g;
+    return nullptr;
 }
 
 Schema* find_schema(std::string_view type) {

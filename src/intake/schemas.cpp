@@ -99,6 +99,10 @@ std::vector<Schema> builtin_schemas() {
              {"inv_qty", {"数量", "库存数量", "数量/吨", "结存数量"}, "num"},
              {"inv_amount", {"金额", "总价", "总价/元", "库存金额", "结存金额"}, "num"},
              {"inv_cost", {"成本", "单价", "单价/元", "成本价"}, "num"},
+         },
+         {
+             {"amount_within30", {"30以内"}, {"金额"}},
+             {"amount_within45", {"45以内"}, {"金额"}},
          }},
         {"财务报表",
          {"item", "end_bal"},

@@ -68,6 +68,12 @@ std::vector<Schema> builtin_schemas() {
              {"freight", {"运费"}},
              {"other_cost", {"其他费用"}},
              {"vat", {"增值税"}},
+             // The sheet of sales by department or industry beside the ledger.
+             {.name = "detail_header", .words = {"单价", "数量", "是否样品", "牌号规格", "牌号", "金额", "一级行业", "二级行业", "所属行业"}, .whole_label = true, .every = true},
+             {.name = "detail_amount", .words = {"金额"}, .whole_label = true},
+             {.name = "detail_industry", .words = {"二级行业", "一级行业", "所属行业"}, .whole_label = true},
+             {.name = "detail_industry_word", .words = {"行业"}},
+             {.name = "detail_department", .words = {"部门"}, .whole_label = true},
          }},
         {"应收账龄",
          {"customer", "balance", "credit"},

@@ -144,6 +144,18 @@ std::vector<Schema> builtin_schemas() {
              {"subject", {"科目", "科目名称", "会计科目"}, "text"},
              {"debit_amt", {"借方金额", "借方", "借方发生额"}, "num"},
              {"credit_amt", {"贷方金额", "贷方", "贷方发生额"}, "num"},
+         },
+         {
+             // The journal's columns where the mapping found none, and who entered each line.
+             {"date_word", {"日期"}},
+             {"no_word", {"凭证号", "凭证字"}},
+             {"subject_word", {"科目"}},
+             {"debit_word", {"借方"}},
+             {"credit_word", {"贷方"}},
+             {"preparer", {"制单", "录入"}},
+             // A journal carrying a running balance or a direction is a ledger.
+             {"balance_word", {"余额"}},
+             {.name = "direction_word", .words = {"方向"}, .whole_label = true},
          }},
     };
 }

@@ -81,6 +81,71 @@ const Cell& field_cell(const Row& row, int col) {
     return col < 0 ? null_cell : cell_at(row, static_cast<std::size_t>(col));
 }
 
+std::vector<int> group_columns(std::span<const std::string> labels, std::string_view type, std::string_view group) {
+    std::vector<int> out;
+    const Schema* schema = find_schema(type);
+    const ColumnGroup* g = schema ? find_group(*schema, group) : nullptr;
+    if (!g) return out;
+    std::vector<std::string> trimmed;
+    trimmed.reserve(labels.size());
+    for (const std::string& l : labels) trimmed.push_back(text::trim(l));
+    auto holds = [&](const std::string& label, const std::string& w) {
+        return g->whole_label ? label == w : text::contains(label, w);
+    };
+    auto holds_any = [](const std::string& label, const std::vector<std::string>& words) {
+        return std::any_of(words.begin(), words.end(), [&](const std::string& w) { return text::contains(label, w); });
+    };
+    auto also = [&](const std::string& label) {
+        return std::all_of(g->also.begin(), g->also.end(), [&](const std::string& w) { return text::contains(label, w); }) &&
+               !holds_any(label, g->none);
+    };
+    if (g->ranked) {
+        for (const std::string& w : g->words)
+            for (std::size_t p = 0; p < trimmed.size(); ++p)
+                if (holds(trimmed[p], w) && also(trimmed[p])) return {static_cast<int>(p)};
+        return out;
+    }
+    // The tier of a label: the first preference list it holds a word of; the rest come last.
+    auto tier = [&](const std::string& label) {
+        std::size_t t = 0;
+        while (t < g->prefer.size() && !holds_any(label, g->prefer[t])) ++t;
+        return t;
+    };
+    std::size_t best_tier = SIZE_MAX;
+    for (std::size_t p = 0; p < trimmed.size(); ++p) {
+        const std::string& label = trimmed[p];
+        if (!std::any_of(g->words.begin(), g->words.end(), [&](const std::string& w) { return holds(label, w); })) continue;
+        if (!also(label)) continue;
+        if (g->every) {
+            out.push_back(static_cast<int>(p));
+            continue;
+        }
+        if (const std::size_t t = tier(label); t < best_tier) {
+            best_tier = t;
+            out = {static_cast<int>(p)};
+            if (t == 0) break;
+        }
+    }
+    return out;
+}
+
+std::vector<int> group_columns(const Row& header, std::string_view type, std::string_view group) {
+    std::vector<std::string> labels;
+    labels.reserve(header.size());
+    for (const Cell& c : header) labels.push_back(cell_text(c));
+    return group_columns(labels, type, group);
+}
+
+int group_column(std::span<const std::string> labels, std::string_view type, std::string_view group) {
+    const std::vector<int> cols = group_columns(labels, type, group);
+    return cols.empty() ? -1 : cols.front();
+}
+
+int group_column(const Row& header, std::string_view type, std::string_view group) {
+    const std::vector<int> cols = group_columns(header, type, group);
+    return cols.empty() ? -1 : cols.front();
+}
+
 std::vector<Record> records_of(const RecognisedSheet& sheet, std::shared_ptr<const void> owner) {
     if (!sheet.type) return {};
     return records(sheet.rows, sheet.mapping(), false, std::move(owner));

@@ -66,6 +66,16 @@ int column_of(const FieldMapping& mapping, std::string_view field);
 // The cell of a resolved field in a row; null when the field is not mapped.
 const Cell& field_cell(const Row& row, int col);
 
+// The columns of a report type's column group in a header row, from the left: every
+// matching label for a group that takes every one, else the first; none when the type
+// has no such group. A label is the cell's text, trimmed.
+std::vector<int> group_columns(const Row& header, std::string_view type, std::string_view group);
+// The same over header labels already in hand (an effective header's, say).
+std::vector<int> group_columns(std::span<const std::string> labels, std::string_view type, std::string_view group);
+// The first column of the group; -1 when none matches.
+int group_column(const Row& header, std::string_view type, std::string_view group);
+int group_column(std::span<const std::string> labels, std::string_view type, std::string_view group);
+
 // The recognised sheet's rows below its header as records (total rows left out); none
 // without a report type. The records refer to the rows; see `records`.
 std::vector<Record> records_of(const RecognisedSheet& sheet, std::shared_ptr<const void> owner = {});

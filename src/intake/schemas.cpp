@@ -48,6 +48,21 @@ std::vector<Schema> builtin_schemas() {
              {"debit_amt", {"本期借方", "累计借方发生金额", "本期发生借方", "借方发生额"}, "num"},
              {"credit_amt", {"本期贷方", "累计贷方发生金额", "本期发生贷方", "贷方发生额"}, "num"},
              {"end_bal", {"期末余额", "期末余额借方", "余额"}, "num"},
+         },
+         {
+             {.name = "code", .words = {"科目编码", "科目代码", "科目编号"}, .ranked = true},
+             {.name = "name", .words = {"科目名称"}},
+             {.name = "end_debit", .words = {"期末余额借方", "期末借方"}, .ranked = true},
+             {.name = "end_credit", .words = {"期末余额贷方", "期末贷方"}, .ranked = true},
+             // Flows of one side, not a balance nor a comparison: year to date first, then this period.
+             {.name = "debit_flow",
+              .words = {"借"},
+              .none = {"期末", "期初", "年初", "余额", "上年", "同期", "去年"},
+              .prefer = {{"累计"}, {"本期", "本月"}}},
+             {.name = "credit_flow",
+              .words = {"贷"},
+              .none = {"期末", "期初", "年初", "余额", "上年", "同期", "去年"},
+              .prefer = {{"累计"}, {"本期", "本月"}}},
          }},
         {"销售明细",
          {"customer", "sale_price", "cost_amount"},
@@ -62,6 +77,18 @@ std::vector<Schema> builtin_schemas() {
              {"cost_price", {"成本单价", "成本价", "单位成本"}, "num"},
              {"cost_amount", {"成本金额", "成本", "销售成本"}, "num"},
              {"gross", {"毛利润", "毛利额", "毛利"}, "num"},
+         },
+         {
+             {"surtax", {"附加税", "税金及附加", "城建"}},
+             {"freight", {"运费"}},
+             {"other_cost", {"其他费用"}},
+             {"vat", {"增值税"}},
+             // The sheet of sales by department or industry beside the ledger.
+             {.name = "detail_header", .words = {"单价", "数量", "是否样品", "牌号规格", "牌号", "金额", "一级行业", "二级行业", "所属行业"}, .whole_label = true, .every = true},
+             {.name = "detail_amount", .words = {"金额"}, .whole_label = true},
+             {.name = "detail_industry", .words = {"二级行业", "一级行业", "所属行业"}, .whole_label = true},
+             {.name = "detail_industry_word", .words = {"行业"}},
+             {.name = "detail_department", .words = {"部门"}, .whole_label = true},
          }},
         {"应收账龄",
          {"customer", "balance", "credit"},
@@ -93,6 +120,10 @@ std::vector<Schema> builtin_schemas() {
              {"inv_qty", {"数量", "库存数量", "数量/吨", "结存数量"}, "num"},
              {"inv_amount", {"金额", "总价", "总价/元", "库存金额", "结存金额"}, "num"},
              {"inv_cost", {"成本", "单价", "单价/元", "成本价"}, "num"},
+         },
+         {
+             {"amount_within30", {"30以内"}, {"金额"}},
+             {"amount_within45", {"45以内"}, {"金额"}},
          }},
         {"财务报表",
          {"item", "end_bal"},
@@ -113,6 +144,18 @@ std::vector<Schema> builtin_schemas() {
              {"subject", {"科目", "科目名称", "会计科目"}, "text"},
              {"debit_amt", {"借方金额", "借方", "借方发生额"}, "num"},
              {"credit_amt", {"贷方金额", "贷方", "贷方发生额"}, "num"},
+         },
+         {
+             // The journal's columns where the mapping found none, and who entered each line.
+             {"date_word", {"日期"}},
+             {"no_word", {"凭证号", "凭证字"}},
+             {"subject_word", {"科目"}},
+             {"debit_word", {"借方"}},
+             {"credit_word", {"贷方"}},
+             {"preparer", {"制单", "录入"}},
+             // A journal carrying a running balance or a direction is a ledger.
+             {"balance_word", {"余额"}},
+             {.name = "direction_word", .words = {"方向"}, .whole_label = true},
          }},
     };
 }
@@ -134,6 +177,12 @@ const std::vector<std::string>& header_words() {
         return out;
     }();
     return words;
+}
+
+const ColumnGroup* find_group(const Schema& schema, std::string_view group) {
+    for (const ColumnGroup& g : schema.groups)
+        if (g.name == group) return &g;
+    return nullptr;
 }
 
 Schema* find_schema(std::string_view type) {

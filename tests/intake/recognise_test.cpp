@@ -76,6 +76,51 @@ TEST(Recognise, AUsableHeadTellsTheTypeAndTheRecordsFollowIt) {
     EXPECT_TRUE(records_of(none).empty());
 }
 
+// Restores the process-wide schema table after a test that adds to it.
+struct SchemaGuard {
+    std::vector<Schema> saved = SCHEMAS();
+    ~SchemaGuard() { SCHEMAS() = saved; }
+};
+
+TEST(ColumnGroups, EachRuleOfAGroupRow) {
+    SchemaGuard guard;
+    Schema s{"试表", {}, {}, {}};
+    s.groups = {
+        {.name = "holds", .words = {"运费", "城建"}},
+        {.name = "also", .words = {"30以内"}, .also = {"金额"}},
+        {.name = "whole", .words = {"部门"}, .whole_label = true},
+        {.name = "every", .words = {"金额"}, .every = true},
+        {.name = "ranked", .words = {"科目编码", "科目代码"}, .ranked = true},
+        {.name = "tiers", .words = {"借"}, .none = {"余额"}, .prefer = {{"累计"}, {"本期"}}},
+    };
+    SCHEMAS().push_back(s);
+    const Row header{T("科目代码"), T(" 30以内数量"), T("30以内金额 "), T("城建税"), T("运费"),
+                     T("部门 "),    T("所属部门"),   T("期末余额借方"), T("借方"), T("本期借方"), T("累计借方"),
+                     T("科目编码"), T("45以内金额")};
+    struct Case {
+        const char* group;
+        std::vector<int> cols;
+    };
+    const Case cases[] = {
+        {"holds", {3}},      // the first label holding one of the words
+        {"also", {2}},       // and each of the others, the label trimmed
+        {"whole", {5}},      // the label is the word itself
+        {"every", {2, 12}},  // every label that matches
+        {"ranked", {11}},    // the first word any label holds decides, wherever it stands
+        {"tiers", {10}},     // none of the excluded words; earlier preferences win
+        {"no_such", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        EXPECT_EQ(group_columns(header, "试表", c.group), c.cols);
+        EXPECT_EQ(group_column(header, "试表", c.group), c.cols.empty() ? -1 : c.cols.front());
+    }
+    // Labels in hand are read the same way; an unknown type has no groups.
+    const std::vector<std::string> labels{"本期借方", "借方"};
+    EXPECT_EQ(group_column(labels, "试表", "tiers"), 0);
+    EXPECT_TRUE(group_columns(header, "无此类", "holds").empty());
+}
+
 TEST(Recognise, OwnSheetName) {
     EXPECT_EQ(own_sheet_name("甲·乙·1月"), "1月");
     EXPECT_EQ(own_sheet_name("Sheet1"), "Sheet1");

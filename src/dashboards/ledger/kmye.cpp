@@ -10,6 +10,7 @@
 #include "core/text.hpp"
 #include "dashboards/ledger/figures.hpp"
 #include "intake/header.hpp"
+#include "intake/recognise.hpp"
 
 namespace hj::dash::kmye {
 
@@ -105,38 +106,19 @@ const std::vector<NameRule>& name_rules() {
     return rules;
 }
 
-struct ColumnWords {
+constexpr std::string_view kTrialBalance = "科目余额表";
+
+// The columns found by name, by their column group of the trial balance.
+struct NamedColumn {
     int Columns::*field;
-    std::vector<std::string_view> names;
+    std::string_view group;
 };
-const std::vector<ColumnWords>& named_columns() {
-    static const std::vector<ColumnWords> cols = {
-        {&Columns::code, {"科目编码", "科目代码", "科目编号"}},
-        {&Columns::name, {"科目名称"}},
-        {&Columns::edr, {"期末余额借方", "期末借方"}},
-        {&Columns::ecr, {"期末余额贷方", "期末贷方"}},
-    };
-    return cols;
-}
-constexpr std::array<std::string_view, 4> BALANCE_WORDS = {"期末", "期初", "年初", "余额"};
-constexpr std::array<std::string_view, 3> COMPARISON_WORDS = {"上年", "同期", "去年"};
-
-bool contains_any(std::string_view s, std::span<const std::string_view> words) {
-    return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return text::contains(s, w); });
-}
-
-// The flow column of one side: year-to-date first (some ledgers carry only cumulative
-// flows and leave the period columns empty), then this period, then any other.
-int flow_column(const std::vector<std::string>& header, std::string_view side) {
-    int best = -1, best_tier = 3;
-    for (std::size_t i = 0; i < header.size(); ++i) {
-        const std::string& h = header[i];
-        if (!text::contains(h, side) || contains_any(h, BALANCE_WORDS) || contains_any(h, COMPARISON_WORDS)) continue;
-        int tier = text::contains(h, "累计") ? 0 : (text::contains(h, "本期") || text::contains(h, "本月")) ? 1 : 2;
-        if (tier < best_tier) best_tier = tier, best = static_cast<int>(i);
-    }
-    return best;
-}
+constexpr std::array<NamedColumn, 4> NAMED_COLUMNS = {{
+    {&Columns::code, "code"},
+    {&Columns::name, "name"},
+    {&Columns::edr, "end_debit"},
+    {&Columns::ecr, "end_credit"},
+}};
 
 bool four_digits(std::string_view s) {
     return s.size() == 4 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -284,17 +266,11 @@ double num(const Cell& v) {
 
 Columns locate_cols(const std::vector<std::string>& header) {
     Columns c;
-    for (const ColumnWords& w : named_columns()) {
-        for (std::string_view name : w.names) {
-            auto it = std::find_if(header.begin(), header.end(), [&](const std::string& h) { return text::contains(h, name); });
-            if (it != header.end()) {
-                c.*w.field = static_cast<int>(it - header.begin());
-                break;
-            }
-        }
-    }
-    c.dr = flow_column(header, "借");
-    c.cr = flow_column(header, "贷");
+    for (const NamedColumn& n : NAMED_COLUMNS) c.*n.field = intake::group_column(header, kTrialBalance, n.group);
+    // The flow column of one side: year-to-date first (some ledgers carry only cumulative
+    // flows and leave the period columns empty), then this period, then any other.
+    c.dr = intake::group_column(header, kTrialBalance, "debit_flow");
+    c.cr = intake::group_column(header, kTrialBalance, "credit_flow");
     // A merged 期末余额 over 借方 | 贷方 often has no top cell over its last column, so
     // that column's label is the bare side word. Without it every credit balance
     // (payables, loans, contra accounts) would read 0.

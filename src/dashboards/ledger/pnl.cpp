@@ -20,34 +20,23 @@ using ledger::one;
 using ledger::round1;
 using ledger::wan1;
 
-// Extra columns of a sales ledger, each found by the first header holding one of its words.
+// The extra columns of a sales ledger that the statement adds up, by their column group.
 struct ExtraColumn {
     double Statement::*sum;
-    std::vector<std::string_view> words;
+    std::string_view group;
 };
-const std::vector<ExtraColumn>& extra_columns() {
-    static const std::vector<ExtraColumn> cols = {
-        {&Statement::surtax, {"附加税", "税金及附加", "城建"}},
-        {&Statement::freight, {"运费"}},
-        {&Statement::other, {"其他费用"}},
-        {&Statement::vat, {"增值税"}},  // shown in a note only: VAT is outside the statement
-    };
-    return cols;
-}
+constexpr std::array<ExtraColumn, 4> EXTRA_COLUMNS = {{
+    {&Statement::surtax, "surtax"},
+    {&Statement::freight, "freight"},
+    {&Statement::other, "other_cost"},
+    {&Statement::vat, "vat"},  // shown in a note only: VAT is outside the statement
+}};
 
 void sum_cols(RowSpan rows, const FieldMapping& res, Statement& s) {
     if (res.header_row < 0 || static_cast<std::size_t>(res.header_row) >= rows.size()) return;
     const Row& header = rows[res.header_row];
-    for (const ExtraColumn& x : extra_columns()) {
-        int col = -1;
-        for (std::size_t p = 0; p < header.size() && col < 0; ++p) {
-            const std::string t = cell_text(header[p]);
-            for (std::string_view w : x.words)
-                if (text::contains(t, w)) {
-                    col = static_cast<int>(p);
-                    break;
-                }
-        }
+    for (const ExtraColumn& x : EXTRA_COLUMNS) {
+        const int col = intake::group_column(header, "销售明细", x.group);
         if (col < 0) continue;
         double total = 0;
         for (std::size_t r = static_cast<std::size_t>(res.header_row) + 1; r < rows.size(); ++r) {

@@ -9,13 +9,9 @@ namespace hj::dash::inventory {
 
 AgingCols aging_cols(RowSpan rows, std::size_t header_row) {
     AgingCols out;
-    const std::vector<std::string> heads = ops::header_texts(rows, header_row);
-    for (std::size_t i = 0; i < heads.size(); ++i) {
-        const std::string& h = heads[i];
-        if (!text::contains(h, "金额")) continue;
-        if (out.within30 < 0 && text::contains(h, "30以内")) out.within30 = static_cast<int>(i);
-        if (out.within45 < 0 && text::contains(h, "45以内")) out.within45 = static_cast<int>(i);
-    }
+    if (header_row >= rows.size()) return out;
+    out.within30 = intake::group_column(rows[header_row], "库存表", "amount_within30");
+    out.within45 = intake::group_column(rows[header_row], "库存表", "amount_within45");
     return out;
 }
 

@@ -14,17 +14,19 @@ namespace hj::dash::voucher {
 
 namespace {
 
-// Columns: the mapped field, else the first header holding one of the words.
+constexpr std::string_view kJournal = "凭证序时簿";
+
+// Columns: the mapped field, else the journal's column group of that name.
 struct ColumnRule {
     const char* field;
-    std::vector<std::string_view> words;
+    std::string_view group;
 };
-const ColumnRule kDate{"voucher_date", {"日期"}};
-const ColumnRule kNo{"voucher_no", {"凭证号", "凭证字"}};
-const ColumnRule kSubject{"subject", {"科目"}};
-const ColumnRule kDebit{"debit_amt", {"借方"}};
-const ColumnRule kCredit{"credit_amt", {"贷方"}};
-const ColumnRule kPreparer{"", {"制单", "录入"}};
+constexpr ColumnRule kDate{"voucher_date", "date_word"};
+constexpr ColumnRule kNo{"voucher_no", "no_word"};
+constexpr ColumnRule kSubject{"subject", "subject_word"};
+constexpr ColumnRule kDebit{"debit_amt", "debit_word"};
+constexpr ColumnRule kCredit{"credit_amt", "credit_word"};
+constexpr ColumnRule kPreparer{"", "preparer"};
 
 // National chart-of-accounts codes with a class of their own; first match wins.
 const std::pair<std::string_view, std::string_view> kCodeClasses[] = {
@@ -38,15 +40,12 @@ const std::pair<char, std::string_view> kDigitClasses[] = {
     {'1', "资产"}, {'2', "负债"}, {'3', "共同"}, {'4', "所有者权益"}, {'5', "成本"}, {'6', "损益"},
 };
 
-int find_column(const FieldMapping& res, const std::vector<std::string>& heads, const ColumnRule& rule) {
+int find_column(const FieldMapping& res, const Row& header, const ColumnRule& rule) {
     if (*rule.field) {
         const int c = intake::column_of(res, rule.field);
         if (c >= 0) return c;
     }
-    for (std::size_t i = 0; i < heads.size(); ++i)
-        for (std::string_view w : rule.words)
-            if (text::contains(heads[i], w)) return static_cast<int>(i);
-    return -1;
+    return intake::group_column(header, kJournal, rule.group);
 }
 
 }  // namespace
@@ -72,16 +71,17 @@ std::string subject_class(std::string_view subject) {
 Journal journal_of(RowSpan rows, const FieldMapping& res) {
     Journal j;
     const std::size_t h = ops::header_row_of(res);
-    const std::vector<std::string> heads = ops::header_texts(rows, h);
-    const int c_date = find_column(res, heads, kDate), c_no = find_column(res, heads, kNo),
-              c_sub = find_column(res, heads, kSubject), c_dr = find_column(res, heads, kDebit),
-              c_cr = find_column(res, heads, kCredit), c_by = find_column(res, heads, kPreparer);
+    static const Row no_header;
+    const Row& header = h < rows.size() ? rows[h] : no_header;
+    const int c_date = find_column(res, header, kDate), c_no = find_column(res, header, kNo),
+              c_sub = find_column(res, header, kSubject), c_dr = find_column(res, header, kDebit),
+              c_cr = find_column(res, header, kCredit), c_by = find_column(res, header, kPreparer);
     if (c_sub < 0 || c_dr < 0 || c_cr < 0) {
         j.missing = "这份序时簿缺少「科目」或「借贷金额」列，暂时无法体检。";
         return j;
     }
-    j.ledger = std::any_of(heads.begin(), heads.end(),
-                           [](const std::string& t) { return text::contains(t, "余额") || t == "方向"; });
+    j.ledger = intake::group_column(header, kJournal, "balance_word") >= 0 ||
+               intake::group_column(header, kJournal, "direction_word") >= 0;
 
     // A journal of hundreds of thousands of lines repeats a few subjects, dates and
     // preparers: their classes and months are worked out once per distinct value, and a

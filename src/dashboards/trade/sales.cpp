@@ -88,10 +88,8 @@ std::vector<ui::RankItem> top_of(const std::vector<std::pair<std::string, double
     return out;
 }
 
-// Header words of the detail sheet's header row.
-const char* const DETAIL_HEADER_WORDS[] = {"单价", "数量", "是否样品", "牌号规格", "牌号",
-                                           "金额", "一级行业", "二级行业", "所属行业"};
-const char* const INDUSTRY_HEADERS[] = {"二级行业", "一级行业", "所属行业"};
+// The report type whose column groups describe the sales sheets.
+constexpr std::string_view kSales = "销售明细";
 
 void add_to(std::vector<std::pair<std::string, double>>& list, std::unordered_map<std::string, std::size_t>& index,
             const std::string& key, double amount) {
@@ -227,17 +225,9 @@ std::vector<ui::Alert> findings(const Figures& f) {
 std::optional<Detail> parse_detail(RowSpan rows) {
     // The header row: the one of the first six with the most header words.
     int header = -1;
-    int best = 0;
+    std::size_t best = 0;
     for (std::size_t r = 0; r < rows.size() && r < 6; ++r) {
-        int hits = 0;
-        for (const Cell& c : rows[r]) {
-            const std::string t = ops::trimmed(c);
-            for (const char* w : DETAIL_HEADER_WORDS)
-                if (t == w) {
-                    ++hits;
-                    break;
-                }
-        }
+        const std::size_t hits = intake::group_columns(rows[r], kSales, "detail_header").size();
         if (hits > best) {
             best = hits;
             header = static_cast<int>(r);
@@ -246,25 +236,13 @@ std::optional<Detail> parse_detail(RowSpan rows) {
     if (best < 2) return std::nullopt;
 
     const Row& head = rows[static_cast<std::size_t>(header)];
-    int amount = -1, industry = -1, department = -1;
-    for (std::size_t i = 0; i < head.size(); ++i) {
-        const std::string t = ops::trimmed(head[i]);
-        if (amount < 0 && t == "金额") amount = static_cast<int>(i);
-    }
-    // An exact industry header wins over one that only contains the word.
-    for (std::size_t i = 0; i < head.size() && industry < 0; ++i) {
-        const std::string t = ops::trimmed(head[i]);
-        for (const char* want : INDUSTRY_HEADERS)
-            if (t == want) industry = static_cast<int>(i);
-    }
-    for (std::size_t i = 0; i < head.size() && industry < 0; ++i)
-        if (text::contains(ops::trimmed(head[i]), "行业")) industry = static_cast<int>(i);
+    const int amount = intake::group_column(head, kSales, "detail_amount");
+    // An exact industry header wins over one that only holds the word.
+    int industry = intake::group_column(head, kSales, "detail_industry");
+    if (industry < 0) industry = intake::group_column(head, kSales, "detail_industry_word");
+    int department = -1;
     for (int r = 0; r <= header && department < 0; ++r)
-        for (std::size_t i = 0; i < rows[static_cast<std::size_t>(r)].size(); ++i)
-            if (ops::trimmed(rows[static_cast<std::size_t>(r)][i]) == "部门") {
-                department = static_cast<int>(i);
-                break;
-            }
+        department = intake::group_column(rows[static_cast<std::size_t>(r)], kSales, "detail_department");
     if (amount < 0 || (department < 0 && industry < 0)) return std::nullopt;
 
     Detail d;

@@ -7,6 +7,7 @@
 #include "analysis_fixtures.hpp"
 #include "dashboards/analysis/precheck.hpp"
 #include "dashboards/analysis/workbook_check.hpp"
+#include "intake/encryption.hpp"
 #include "intake/zip_archive.hpp"
 
 namespace {
@@ -186,11 +187,11 @@ TEST(WorkbookCheck, ProtectionAndReadability) {
     std::string plain = xlstest::biff8_book({{"Sheet1", 0, 0, ""}});
     // FILEPASS after the sheet list is not how protected files are stored.
     std::string late = xlstest::biff8_book({{"Sheet1", 0, 0, ""}}, "", 0x0600, rec(0x002F, std::string(54, '\x01')));
-    EXPECT_FALSE(dash::is_encrypted_bytes(xlstest::xls_file(plain)));
-    EXPECT_FALSE(dash::is_encrypted_bytes(xlstest::xls_file(late)));
-    EXPECT_TRUE(dash::is_encrypted_bytes(xlstest::xls_file(xlstest::biff8_book({{"S", 0, 0, ""}}, rec(0x002F, "")), "Book")));
-    EXPECT_FALSE(dash::is_encrypted_bytes("PK\x03\x04"));
-    EXPECT_FALSE(dash::is_encrypted_bytes(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)));
+    EXPECT_FALSE(intake::is_encrypted_bytes(xlstest::xls_file(plain)));
+    EXPECT_FALSE(intake::is_encrypted_bytes(xlstest::xls_file(late)));
+    EXPECT_TRUE(intake::is_encrypted_bytes(xlstest::xls_file(xlstest::biff8_book({{"S", 0, 0, ""}}, rec(0x002F, "")), "Book")));
+    EXPECT_FALSE(intake::is_encrypted_bytes("PK\x03\x04"));
+    EXPECT_FALSE(intake::is_encrypted_bytes(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)));
 
     // A workbook part reached through the package's main relationship counts.
     std::string rels = "<Relationships><Relationship Id=\"r1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"

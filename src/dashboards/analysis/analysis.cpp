@@ -21,6 +21,7 @@
 #include "dashboards/analysis/sheet_cache.hpp"
 #include "dashboards/generators.hpp"
 #include "dashboards/ui.hpp"
+#include "intake/encryption.hpp"
 #include "intake/recognise.hpp"
 
 namespace hj::dash {
@@ -541,6 +542,16 @@ std::string source_name(const fs::path& p) {
     return (ec ? p : abs).lexically_normal().string();
 }
 
+bool has_rows(const SheetList& sheets) {
+    return std::any_of(sheets.begin(), sheets.end(), [](const Sheet& s) { return !s.rows.empty(); });
+}
+
+// Why a file gave nothing to analyse, when there is a cause the user can act on.
+std::optional<std::string> nothing_read_cause(const fs::path& path) {
+    if (intake::is_encrypted(path)) return std::string(intake::kPasswordCause);
+    return std::nullopt;
+}
+
 fs::path report_folder(const fs::path& source, const std::optional<fs::path>& out) {
     if (!out) return out_dir(source);
     std::error_code ec;
@@ -570,6 +581,8 @@ AnalysisResult analyze_source(SheetSource& source, const ProgressLog& log) {
 AnalysisResult analyze(const fs::path& path, const ProgressLog& log, const std::optional<fs::path>& out) {
     log("读取文件（本地，不上传）…");
     auto sheets = read_cached(path);
+    if (!has_rows(*sheets))
+        if (auto cause = nothing_read_cause(path)) throw Error(*cause);
     const std::string label = path.filename().string();
     return run(detail::views_of(*sheets), sheets.get(), company_name(path), report_folder(path, out), label, log, "",
                {source_name(path)});
@@ -586,6 +599,8 @@ AnalysisResult analyze_many(const std::vector<fs::path>& given, const ProgressLo
     std::vector<std::shared_ptr<const SheetList>> held;  // keeps the viewed rows alive
     std::vector<SheetView> views;
     std::unordered_set<std::string> taken;
+    std::vector<fs::path> read;  // a skipped file names neither the report nor its company
+    std::vector<std::string> skipped;  // "<file>：<cause>", shown on the report as well as in the log
     for (const fs::path& p : paths) {
         const std::string base = p.filename().stem().string();
         std::shared_ptr<const SheetList> sheets;
@@ -607,18 +622,27 @@ AnalysisResult analyze_many(const std::vector<fs::path>& given, const ProgressLo
             ++from_file;
         }
         if (from_file == 0) {
-            log("（跳过 " + p.filename().string() + "：读不出内容）");
+            skipped.push_back(p.filename().string() + "：" + nothing_read_cause(p).value_or("读不出内容"));
+            log("（跳过 " + skipped.back() + "）");
             continue;
         }
         held.push_back(std::move(sheets));
+        read.push_back(p);
         log("已读 " + p.filename().string() + "（" + num(from_file) + " 个表）");
     }
     if (views.empty()) return {};
     log("共 " + num(paths.size()) + " 个文件、" + num(views.size()) + " 张表，开始判型…");
     std::vector<std::string> sources;
-    for (const fs::path& p : paths) sources.push_back(source_name(p));
-    return run(views, nullptr, company_name(paths.front()), report_folder(paths.front(), out),
-               num(paths.size()) + "个文件", log, mixed_company_warning(paths), sources);
+    for (const fs::path& p : read) sources.push_back(source_name(p));
+    std::string warning = mixed_company_warning(read);
+    if (!skipped.empty()) {
+        std::vector<std::string> shown;
+        for (const std::string& k : skipped) shown.push_back(esc_text(text::head(k, 80)));
+        warning += ui::alerts({{"warn", "有 " + num(skipped.size()) + " 个文件没读进来",
+                                text::join(shown, "；") + "。这份报告里没有它们的数字。"}});
+    }
+    return run(views, nullptr, company_name(read.front()), report_folder(read.front(), out),
+               num(read.size()) + "个文件", log, warning, sources);
 }
 
 }  // namespace hj::dash

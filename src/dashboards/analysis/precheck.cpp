@@ -10,6 +10,7 @@
 #include "dashboards/analysis/report_files.hpp"
 #include "dashboards/analysis/sheet_cache.hpp"
 #include "dashboards/analysis/workbook_check.hpp"
+#include "intake/encryption.hpp"
 #include "intake/recognise.hpp"
 #include "intake/router.hpp"
 #include "intake/xlsx_reader.hpp"
@@ -118,8 +119,8 @@ PrecheckItem check_one(const fs::path& path) {
                                      " MB 上限。这多半不是财务报表（视频/数据库备份？）");
         return item;
     }
-    if (is_encrypted(path)) {
-        set_verdict(item, "bad", "文件有打开口令，请先在 Excel 里去掉口令再导入");
+    if (intake::is_encrypted(path)) {
+        set_verdict(item, "bad", std::string(intake::kPasswordCause));
         return item;
     }
     const std::string logged_fmt = describe_format(path, item);

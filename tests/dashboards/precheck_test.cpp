@@ -59,6 +59,11 @@ TEST_F(Precheck, VerdictAndNotePerKindOfFile) {
         {"加密老版.xls", xlstest::xls_file(filepass_book), "bad", "文件有打开口令，请先在 Excel 里去掉口令再导入", ""},
         {"会议.xls", html_table({{"会议", "议题"}, {"周会", "进度"}, {"月会", "预算费用"}}), "notfinance",
          "这看起来不是财务报表", "网页/XML 表格"},
+        // A recognised header with nothing but a zero total row below it is a blank template.
+        {"工资模板.xls",
+         html_table({{"序号", "姓名", "部门", "基本工资", "应发工资", "个人所得税", "实发工资"},
+                     {"合计", "", "", "0", "0", "0", "0"}}),
+         "empty", "这份只有表头，没有数据行（像是空白模板）", "网页/XML 表格"},
     };
     std::vector<fs::path> paths;
     for (const FileCase& c : cases) {

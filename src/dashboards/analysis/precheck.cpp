@@ -146,12 +146,17 @@ PrecheckItem check_one(const fs::path& path) {
                      " 个工作表，会生成多标签看板";
 
     const std::string base = path.filename().string();
+    bool header_only = false;  // a recognised sheet whose header has no record below it: a blank template
     for (const Sheet& s : sheets) {
         if (s.rows.empty()) continue;
         std::string kind;
         try {
             intake::RecognisedSheet r = intake::recognise(s.rows, s.name, base);
             if (r.kind == intake::SheetKind::none) continue;
+            if (r.type && intake::count_records_of(r) == 0) {
+                header_only = true;
+                continue;
+            }
             kind = r.kind == intake::SheetKind::purchases ? "采购台账" : *r.type;
         } catch (...) {
             continue;  // a recognition failure counts as no type
@@ -160,6 +165,10 @@ PrecheckItem check_one(const fs::path& path) {
     }
     if (!item.types.empty()) {
         item.verdict = "ok";
+        return item;
+    }
+    if (header_only) {
+        set_verdict(item, "empty", "这份只有表头，没有数据行（像是空白模板）");
         return item;
     }
     std::string text = sample_text(item, sheets);

@@ -6,10 +6,11 @@
 #include <string_view>
 
 #include "dashboards/analysis/workbook_check.hpp"
+#include "intake/encryption.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    hj::dash::is_encrypted_bytes(bytes);
+    hj::intake::is_encrypted_bytes(bytes);
     hj::dash::unreadable_reason_bytes(bytes, ".xlsx");
     return 0;
 }

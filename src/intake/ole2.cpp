@@ -234,4 +234,9 @@ std::optional<std::string> read_stream(const CompoundFile& cf, std::string_view 
     return std::nullopt;
 }
 
+std::optional<std::string> read_workbook_stream(const CompoundFile& cf) {
+    if (auto s = read_stream(cf, "Workbook")) return s;
+    return read_stream(cf, "Book");
+}
+
 }  // namespace hj::intake::ole2

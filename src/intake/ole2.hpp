@@ -50,4 +50,7 @@ std::vector<std::string> stream_names(const CompoundFile& cf);
 // compared without regard to ASCII case); nullopt when absent or unreadable.
 std::optional<std::string> read_stream(const CompoundFile& cf, std::string_view name);
 
+// The workbook stream: "Workbook" (BIFF8) or, failing that, "Book" (BIFF5/7).
+std::optional<std::string> read_workbook_stream(const CompoundFile& cf);
+
 }  // namespace hj::intake::ole2

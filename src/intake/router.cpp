@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "intake/encryption.hpp"
 #include "intake/file_bytes.hpp"
 #include "intake/html_reader.hpp"
 #include "intake/spreadsheetml_reader.hpp"
@@ -94,6 +95,8 @@ Workbook read_workbook(const std::filesystem::path& path, const ReadLimits& limi
             if (budget.refused()) return {{}, budget.reason()};
         }
     }
+    // Nothing read: a password is the one cause the user can remove themselves.
+    if (is_encrypted_bytes(*bytes)) return {{}, std::string(kPasswordCause)};
     return {};
 }
 

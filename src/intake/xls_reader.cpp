@@ -22,9 +22,7 @@ SheetList read_xls_bytes(std::string_view bytes) {
 SheetList read_xls_bytes(std::string_view bytes, Budget& budget) {
     auto cf = ole2::open(bytes);
     if (!cf) return {};
-    // BIFF8 names its stream "Workbook", BIFF5/7 "Book".
-    auto stream = ole2::read_stream(*cf, "Workbook");
-    if (!stream) stream = ole2::read_stream(*cf, "Book");
+    auto stream = ole2::read_workbook_stream(*cf);
     if (!stream) return {};
     std::optional<std::string> stopped_at;
     SheetList sheets = biff::read_workbook(*stream, &stopped_at);

@@ -11,6 +11,8 @@
 #include "dashboards/analysis/recognition_page.hpp"
 #include "dashboards/analysis/report_files.hpp"
 #include "dashboards/analysis/report_name.hpp"
+#include "intake/encryption.hpp"
+#include "intake/zip_archive.hpp"
 
 namespace {
 
@@ -195,6 +197,30 @@ TEST_F(TempDirTest, RowsTheReaderLeftOutAreNamedInTheProgressAndTheReport) {
 }
 
 // The pages below need at least one working generator; the bank statement's tabs serve.
+TEST_F(TempDirTest, AProtectedFileIsRefusedAloneAndSkippedWithItsCauseAmongOthers) {
+    auto locked = intake::zip::write({{"EncryptionInfo", "x"}, {"EncryptedPackage", "y"}});
+    ASSERT_TRUE(locked);
+    spit(work / "甲公司_工资.xlsx", *locked);
+    spit(work / "乙公司_流水.xls", html_table({{"交易日期", "摘要", "收入金额", "支出金额", "余额", "对方户名"},
+                                              {"2024-01-02", "货款", "100", "0", "900", "甲"}}));
+    Logged log;
+    try {
+        dash::analyze(work / "甲公司_工资.xlsx", log.fn());
+        ADD_FAILURE() << "a protected file alone gives no page";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(e.what(), std::string(intake::kPasswordCause));
+    }
+
+    auto r = dash::analyze_many({work / "甲公司_工资.xlsx", work / "乙公司_流水.xls"}, log.fn());
+    ASSERT_TRUE(r.report);
+    EXPECT_TRUE(log.has("（跳过 甲公司_工资.xlsx：" + std::string(intake::kPasswordCause) + "）"));
+    // The file that was skipped names neither the report nor its sources, and the page says why it is missing.
+    EXPECT_EQ(r.report->filename(), "策览_乙公司_流水_2024-01.html");
+    EXPECT_NE(slurp(*r.report).find("甲公司_工资.xlsx：" + std::string(intake::kPasswordCause)), std::string::npos);
+    Json summary = Json::parse(slurp(dash::summary_path(*r.report)));
+    EXPECT_EQ(summary["sources"], Json::array({(work / "乙公司_流水.xls").string()}));
+}
+
 TEST_F(TempDirTest, FilesOfTwoCompaniesOpenWithTheRedWarningAndHostileNamesStayText) {
     const std::vector<std::vector<std::string>> bank = {{"交易日期", "摘要", "收入金额", "支出金额", "余额", "对方户名"},
                                                         {"2024-01-02", "货款", "100", "0", "900", "&lt;b&gt;甲"},

@@ -7,6 +7,7 @@
 #include "analysis_fixtures.hpp"
 #include "dashboards/analysis/precheck.hpp"
 #include "dashboards/analysis/workbook_check.hpp"
+#include "intake/encryption.hpp"
 #include "intake/zip_archive.hpp"
 
 namespace {
@@ -58,6 +59,11 @@ TEST_F(Precheck, VerdictAndNotePerKindOfFile) {
         {"加密老版.xls", xlstest::xls_file(filepass_book), "bad", "文件有打开口令，请先在 Excel 里去掉口令再导入", ""},
         {"会议.xls", html_table({{"会议", "议题"}, {"周会", "进度"}, {"月会", "预算费用"}}), "notfinance",
          "这看起来不是财务报表", "网页/XML 表格"},
+        // A recognised header with nothing but a zero total row below it is a blank template.
+        {"工资模板.xls",
+         html_table({{"序号", "姓名", "部门", "基本工资", "应发工资", "个人所得税", "实发工资"},
+                     {"合计", "", "", "0", "0", "0", "0"}}),
+         "empty", "这份只有表头，没有数据行（像是空白模板）", "网页/XML 表格"},
     };
     std::vector<fs::path> paths;
     for (const FileCase& c : cases) {
@@ -204,11 +210,11 @@ TEST(WorkbookCheck, ProtectionAndReadability) {
     std::string plain = xlstest::biff8_book({{"Sheet1", 0, 0, ""}});
     // FILEPASS after the sheet list is not how protected files are stored.
     std::string late = xlstest::biff8_book({{"Sheet1", 0, 0, ""}}, "", 0x0600, rec(0x002F, std::string(54, '\x01')));
-    EXPECT_FALSE(dash::is_encrypted_bytes(xlstest::xls_file(plain)));
-    EXPECT_FALSE(dash::is_encrypted_bytes(xlstest::xls_file(late)));
-    EXPECT_TRUE(dash::is_encrypted_bytes(xlstest::xls_file(xlstest::biff8_book({{"S", 0, 0, ""}}, rec(0x002F, "")), "Book")));
-    EXPECT_FALSE(dash::is_encrypted_bytes("PK\x03\x04"));
-    EXPECT_FALSE(dash::is_encrypted_bytes(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)));
+    EXPECT_FALSE(intake::is_encrypted_bytes(xlstest::xls_file(plain)));
+    EXPECT_FALSE(intake::is_encrypted_bytes(xlstest::xls_file(late)));
+    EXPECT_TRUE(intake::is_encrypted_bytes(xlstest::xls_file(xlstest::biff8_book({{"S", 0, 0, ""}}, rec(0x002F, "")), "Book")));
+    EXPECT_FALSE(intake::is_encrypted_bytes("PK\x03\x04"));
+    EXPECT_FALSE(intake::is_encrypted_bytes(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)));
 
     // A workbook part reached through the package's main relationship counts.
     std::string rels = "<Relationships><Relationship Id=\"r1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"

@@ -82,7 +82,8 @@ def check_fixture(fixture, exp, work):
         runs = {"--precheck": run("--precheck", path, env=env), "--inspect": run("--inspect", path, env=env),
                 "--analyze": run("--analyze", "--out", os.path.join(work, "out"), path, env=env),
                 "combined": run("--analyze", "--out", os.path.join(work, "out2"), path,
-                                os.path.join(FIX, "L14_金蝶KIS会计分录序时簿.xlsx"), env=env)}
+                                os.path.join(FIX, "L14_金蝶KIS会计分录序时簿.xlsx"), env=env),
+                "--run": run("--run", "--out", os.path.join(work, "run"), path, env=env)}
         for mode, (_, out, err) in runs.items():
             if want not in out + err:
                 fail(fixture, mode + " message", want, (out + err).strip()[-160:])

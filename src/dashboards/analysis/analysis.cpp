@@ -22,6 +22,7 @@
 #include "dashboards/analysis/sheet_cache.hpp"
 #include "dashboards/generators.hpp"
 #include "dashboards/ui.hpp"
+#include "intake/encryption.hpp"
 #include "intake/recognise.hpp"
 
 namespace hj::dash {
@@ -542,6 +543,16 @@ std::string source_name(const fs::path& p) {
     return (ec ? p : abs).lexically_normal().string();
 }
 
+bool has_rows(const SheetList& sheets) {
+    return std::any_of(sheets.begin(), sheets.end(), [](const Sheet& s) { return !s.rows.empty(); });
+}
+
+// Why a file gave nothing to analyse, when there is a cause the user can act on.
+std::optional<std::string> nothing_read_cause(const fs::path& path) {
+    if (intake::is_encrypted(path)) return std::string(intake::kPasswordCause);
+    return std::nullopt;
+}
+
 fs::path report_folder(const fs::path& source, const std::optional<fs::path>& out) {
     if (!out) return out_dir(source);
     std::error_code ec;
@@ -571,6 +582,8 @@ AnalysisResult analyze_source(SheetSource& source, const ProgressLog& log) {
 AnalysisResult analyze(const fs::path& path, const ProgressLog& log, const std::optional<fs::path>& out) {
     log("读取文件（本地，不上传）…");
     auto book = read_cached(path);
+    if (!has_rows(book->sheets))
+        if (auto cause = nothing_read_cause(path)) throw Error(*cause);
     const std::string label = path.filename().string();
     std::string cut = read_cut_warning(*book, label, log);
     return run(detail::views_of(book->sheets), &book->sheets, company_name(path), report_folder(path, out), label, log,
@@ -586,9 +599,11 @@ AnalysisResult analyze_many(const std::vector<fs::path>& given, const ProgressLo
     if (paths.size() == 1) return analyze(paths.front(), log, out);
 
     std::vector<std::shared_ptr<const intake::Workbook>> held;  // keeps the viewed rows alive
-    std::string warning = mixed_company_warning(paths);
+    std::string cuts;  // what the reader left out of each file, said on the report
     std::vector<SheetView> views;
     std::unordered_set<std::string> taken;
+    std::vector<fs::path> read;  // a skipped file names neither the report nor its company
+    std::vector<std::string> skipped;  // "<file>：<cause>", shown on the report as well as in the log
     for (const fs::path& p : paths) {
         const std::string base = p.filename().stem().string();
         std::shared_ptr<const intake::Workbook> book;
@@ -599,7 +614,7 @@ AnalysisResult analyze_many(const std::vector<fs::path>& given, const ProgressLo
             continue;
         }
         std::size_t from_file = 0;
-        warning += read_cut_warning(*book, p.filename().string(), log);
+        cuts += read_cut_warning(*book, p.filename().string(), log);
         for (const Sheet& s : book->sheets) {
             if (s.rows.empty()) continue;
             std::string name = base + "·" + s.name;
@@ -611,18 +626,27 @@ AnalysisResult analyze_many(const std::vector<fs::path>& given, const ProgressLo
             ++from_file;
         }
         if (from_file == 0) {
-            log("（跳过 " + p.filename().string() + "：读不出内容）");
+            skipped.push_back(p.filename().string() + "：" + nothing_read_cause(p).value_or("读不出内容"));
+            log("（跳过 " + skipped.back() + "）");
             continue;
         }
         held.push_back(std::move(book));
+        read.push_back(p);
         log("已读 " + p.filename().string() + "（" + num(from_file) + " 个表）");
     }
     if (views.empty()) return {};
     log("共 " + num(paths.size()) + " 个文件、" + num(views.size()) + " 张表，开始判型…");
     std::vector<std::string> sources;
-    for (const fs::path& p : paths) sources.push_back(source_name(p));
-    return run(views, nullptr, company_name(paths.front()), report_folder(paths.front(), out),
-               num(paths.size()) + "个文件", log, warning, sources);
+    for (const fs::path& p : read) sources.push_back(source_name(p));
+    std::string warning = mixed_company_warning(read) + cuts;
+    if (!skipped.empty()) {
+        std::vector<std::string> shown;
+        for (const std::string& k : skipped) shown.push_back(esc_text(text::head(k, 80)));
+        warning += ui::alerts({{"warn", "有 " + num(skipped.size()) + " 个文件没读进来",
+                                text::join(shown, "；") + "。这份报告里没有它们的数字。"}});
+    }
+    return run(views, nullptr, company_name(read.front()), report_folder(read.front(), out),
+               num(read.size()) + "个文件", log, warning, sources);
 }
 
 }  // namespace hj::dash

@@ -10,6 +10,7 @@
 #include "dashboards/analysis/report_files.hpp"
 #include "dashboards/analysis/sheet_cache.hpp"
 #include "dashboards/analysis/workbook_check.hpp"
+#include "intake/encryption.hpp"
 #include "intake/recognise.hpp"
 #include "intake/router.hpp"
 #include "intake/xlsx_reader.hpp"
@@ -120,8 +121,8 @@ PrecheckItem check_one(const fs::path& path) {
                                      " MB 上限。这多半不是财务报表（视频/数据库备份？）");
         return item;
     }
-    if (is_encrypted(path)) {
-        set_verdict(item, "bad", "文件有打开口令，请先在 Excel 里去掉口令再导入");
+    if (intake::is_encrypted(path)) {
+        set_verdict(item, "bad", std::string(intake::kPasswordCause));
         return item;
     }
     const std::string logged_fmt = describe_format(path, item);
@@ -153,12 +154,17 @@ PrecheckItem check_one(const fs::path& path) {
     if (item.sheets > 25) add_note(item, "共 " + std::to_string(item.sheets) + " 个工作表，会生成多标签看板");
 
     const std::string base = path.filename().string();
+    bool header_only = false;  // a recognised sheet whose header has no record below it: a blank template
     for (const Sheet& s : sheets) {
         if (s.rows.empty()) continue;
         std::string kind;
         try {
             intake::RecognisedSheet r = intake::recognise(s.rows, s.name, base);
             if (r.kind == intake::SheetKind::none) continue;
+            if (r.type && intake::count_records_of(r) == 0) {
+                header_only = true;
+                continue;
+            }
             kind = r.kind == intake::SheetKind::purchases ? "采购台账" : *r.type;
         } catch (...) {
             continue;  // a recognition failure counts as no type
@@ -167,6 +173,10 @@ PrecheckItem check_one(const fs::path& path) {
     }
     if (!item.types.empty()) {
         item.verdict = "ok";
+        return item;
+    }
+    if (header_only) {
+        set_verdict(item, "empty", "这份只有表头，没有数据行（像是空白模板）");
         return item;
     }
     std::string text = sample_text(item, sheets);

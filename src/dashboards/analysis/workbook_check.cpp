@@ -13,16 +13,8 @@ namespace hj::dash {
 
 namespace {
 
-constexpr std::uint16_t kBof = 0x0809;         // BOF (BIFF8; BIFF5/7 share the number)
-constexpr std::uint16_t kFilepass = 0x002F;    // FILEPASS: the rest of the stream is encrypted
-constexpr std::uint16_t kBoundsheet = 0x0085;  // BOUNDSHEET: the first sheet entry
-constexpr std::uint16_t kEof = 0x000A;
 // The package parts read for the checks are small; a larger one is not a workbook's.
 constexpr std::size_t kMaxPart = 4u << 20;
-
-std::uint16_t u16(std::string_view s, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8);
-}
 
 std::string lower_ascii(std::string s) {
     for (char& c : s)
@@ -31,22 +23,6 @@ std::string lower_ascii(std::string s) {
 }
 
 bool is_zip(std::string_view b) { return b.size() >= 2 && b[0] == 'P' && b[1] == 'K'; }
-
-bool filepass_before_sheets(std::string_view stream) {
-    for (std::size_t pos = 0; pos + 4 <= stream.size();) {
-        std::uint16_t type = u16(stream, pos), len = u16(stream, pos + 2);
-        if (pos == 0 && type != kBof && type != 0x0009 && type != 0x0209 && type != 0x0409) return false;
-        if (type == kFilepass) return true;
-        if (type == kBoundsheet || type == kEof) return false;
-        pos += 4u + len;
-    }
-    return false;
-}
-
-std::optional<std::string> workbook_stream(const intake::ole2::CompoundFile& cf) {
-    if (auto s = intake::ole2::read_stream(cf, "Workbook")) return s;
-    return intake::ole2::read_stream(cf, "Book");
-}
 
 // The value of one attribute inside an element's start tag (a plain scan: the parts
 // come from the client's file, and a backtracking matcher could be made to run away).
@@ -117,32 +93,6 @@ bool has_workbook_part(const intake::zip::Archive& zip) {
 
 }  // namespace
 
-bool is_encrypted_bytes(std::string_view bytes) {
-    try {
-        if (is_zip(bytes)) {
-            auto zip = intake::zip::Archive::open(bytes, 0);
-            if (!zip) return false;
-            return std::any_of(zip->names().begin(), zip->names().end(), [](const std::string& n) {
-                return text::contains(n, "EncryptedPackage") || text::starts_with(n, "EncryptionInfo");
-            });
-        }
-        if (!intake::ole2::has_signature(bytes)) return false;
-        auto cf = intake::ole2::open(bytes);
-        if (!cf) return false;
-        for (const std::string& n : intake::ole2::stream_names(*cf))
-            if (n == "EncryptedPackage") return true;
-        auto stream = workbook_stream(*cf);
-        return stream && filepass_before_sheets(*stream);
-    } catch (...) {
-        return false;
-    }
-}
-
-bool is_encrypted(const std::filesystem::path& path) {
-    auto bytes = intake::read_file(path);
-    return bytes && is_encrypted_bytes(*bytes);
-}
-
 std::optional<std::string> unreadable_reason_bytes(std::string_view bytes, std::string_view extension) {
     if (bytes.empty()) return std::nullopt;
     if (is_zip(bytes)) {
@@ -154,7 +104,7 @@ std::optional<std::string> unreadable_reason_bytes(std::string_view bytes, std::
     if (intake::ole2::has_signature(bytes)) {
         auto cf = intake::ole2::open(bytes);
         if (!cf) return "老版 Office 文件已损坏，结构读不出来";
-        if (!workbook_stream(*cf)) return "这个老版 Office 文件里没有 Excel 工作簿（可能是 Word 或 PPT 文件）";
+        if (!intake::ole2::read_workbook_stream(*cf)) return "这个老版 Office 文件里没有 Excel 工作簿（可能是 Word 或 PPT 文件）";
         return std::nullopt;
     }
     if (bytes.front() == '<') return std::nullopt;

@@ -107,8 +107,9 @@ std::vector<FieldMatch> match_prepared(std::string_view c, std::size_t clen, con
     std::vector<FieldMatch> out;
     if (c.empty()) return out;
     for (std::size_t k = 0; k < ps.fields.size(); ++k) {
-        // A short label that is only part of a money alias names something else: 单位 is a
-        // unit of measure, not 单位成本.
+        // A short label inside a money alias names the figure only when it is the alias's
+        // last word, where the thing measured sits (借方 in 本期借方); 单位 in 单位成本 is a
+        // unit of measure, not a cost.
         const bool money = ps.fields[k].type == CellType::num;
         double best = 0;
         std::size_t rank = 0;
@@ -119,7 +120,7 @@ std::vector<FieldMatch> match_prepared(std::string_view c, std::size_t clen, con
                 rank = i;
                 break;
             }
-            if (text::contains(c, a) || (!money && text::contains(a, c))) {
+            if (text::contains(c, a) || (money ? text::ends_with(a, c) : text::contains(a, c))) {
                 // Multiply first, then divide: 0.75 x 5 / 6 is exactly 0.625 and rounds to 0.62.
                 double score = kContainFactor * static_cast<double>(std::min(alen, clen)) /
                                static_cast<double>(std::max(alen, clen));
@@ -162,10 +163,11 @@ FieldMapping map_prepared(const SheetHeader& sh, const PreparedSchema& ps) {
             cands.push_back({score * factor, p, k, rank});
         }
     }
-    // Equal confidence goes to the alias listed first (a net or ex-VAT figure is listed
-    // before its gross sibling), then to the leftmost column.
-    std::stable_sort(cands.begin(), cands.end(), [](const Cand& x, const Cand& y) {
-        return x.conf != y.conf ? x.conf > y.conf : x.rank < y.rank;
+    // Equal confidence on a figure goes to the alias listed first (a net or ex-VAT amount
+    // is listed before its gross sibling); otherwise, and then, to the leftmost column.
+    const auto rank = [&](const Cand& c) { return ps.fields[c.field].type == CellType::num ? c.rank : 0; };
+    std::stable_sort(cands.begin(), cands.end(), [&](const Cand& x, const Cand& y) {
+        return x.conf != y.conf ? x.conf > y.conf : rank(x) < rank(y);
     });
     std::vector<bool> col_used(sh.columns.size()), field_used(ps.fields.size());
     for (const Cand& c : cands) {

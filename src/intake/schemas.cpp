@@ -61,7 +61,7 @@ std::vector<Schema> builtin_schemas() {
              // Revenue is read before VAT and after returns and group adjustments wherever the
              // file says so; the tax-inclusive columns rank last (see the VAT rule in the mapper).
              {"sale_amount",
-              {"本币税前金额", "本币未税金额", "合并收入", "净销售额", "不含税销售金额", "不含税销售额", "不含税金额", "未税金额",
+              {"本币税前金额", "本币未税金额", "合并收入", "净销售额", "不含税销售金额", "不含税销售额", "未税金额",
                "税前金额", "销售金额", "金额", "价税合计", "销售额"},
               "num"},
              {"cost_price", {"成本单价", "成本价", "单位成本"}, "num"},

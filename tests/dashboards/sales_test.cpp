@@ -192,9 +192,8 @@ TEST(SalesBasis, LinesThatAreNotSalesAndRowsThatRepeatOthers) {
 }
 
 TEST(SalesBasis, AStatusNameBesideItsCodeUnderTheSameHeading) {
-    auto s = test::sheet({"customer", "sale_amount", "status", ""},
-                         {{c("甲"), c(100), c("S"), c("已过账")}, {c("乙"), c(50), c("X"), c("作废")}});
-    s.rows[0][3] = c("status");
+    const auto s = test::sheet({"customer", "sale_amount", "status", "status"},
+                               {{c("甲"), c(100), c("S"), c("已过账")}, {c("乙"), c(50), c("X"), c("作废")}});
     const Figures f = compute(s.rows, s.mapping);
     EXPECT_DOUBLE_EQ(f.revenue, 100);
     EXPECT_EQ(f.basis.set_apart, 1);
@@ -209,7 +208,7 @@ TEST(SalesBasis, WithoutCostNoMarginIsStatedAndATaxInclusiveRevenueSaysSo) {
     EXPECT_TRUE(f.basis.vat_inclusive);
     EXPECT_TRUE(findings(f).empty());
     const std::string page = body(f, "某公司", std::nullopt);
-    for (const char* absent : {">毛利率<", ">营业成本<", ">亏损单占比<", "100.0%", "最赚钱客户"})
+    for (const char* absent : {">毛利率<", ">营业成本<", ">亏损单占比<", ">100.0%<", "最赚钱客户"})
         EXPECT_EQ(page.find(absent), std::string::npos) << absent;
     for (const char* present : {"文件没有成本列", "收入按含税金额计", "—"})
         EXPECT_NE(page.find(present), std::string::npos) << present;

@@ -19,6 +19,7 @@ constexpr double kMediumConf = 0.5;
 constexpr double kContainFactor = 0.75;
 constexpr double kTypeMismatch = 0.55;  // the column holds another kind of value
 constexpr double kTypeUnknown = 0.85;   // the column is empty in the rows seen
+constexpr double kVatInclusive = 0.7;   // a tax-inclusive amount, for revenue only as a last resort
 constexpr std::size_t kColSample = 25;
 constexpr std::size_t kContextRows = 3;
 
@@ -65,6 +66,7 @@ struct Column {
     std::size_t len = 0;
     bool id_header = false;
     bool direction_header = false;
+    bool vat_inclusive = false;
     CellType type = CellType::none;
 };
 
@@ -86,6 +88,7 @@ SheetHeader read_header(std::span<const Row> rows, int h) {
         c.len = text::length(c.normed);
         c.id_header = contains_any(c.normed, kIdHeaderWords);
         c.direction_header = contains_any(c.normed, kDirectionWords);
+        c.vat_inclusive = detail::is_vat_inclusive(c.normed);
         c.type = coltype(data, p, kColSample);
         c.label = std::move(eh.labels[p]);
         sh.columns.push_back(std::move(c));
@@ -93,28 +96,43 @@ SheetHeader read_header(std::span<const Row> rows, int h) {
     return sh;
 }
 
-// (field index, score) for every field the normalised label matches, highest first.
-std::vector<std::pair<std::size_t, double>> match_prepared(std::string_view c, std::size_t clen,
-                                                           const PreparedSchema& ps) {
-    std::vector<std::pair<std::size_t, double>> out;
+struct FieldMatch {
+    std::size_t field;
+    double score;
+    std::size_t rank;  // the position of the best alias in the field's list
+};
+
+// Every field the normalised label matches, highest score first.
+std::vector<FieldMatch> match_prepared(std::string_view c, std::size_t clen, const PreparedSchema& ps) {
+    std::vector<FieldMatch> out;
     if (c.empty()) return out;
     for (std::size_t k = 0; k < ps.fields.size(); ++k) {
+        // A short label inside a money alias names the figure only when it is the alias's
+        // last word, where the thing measured sits (借方 in 本期借方); 单位 in 单位成本 is a
+        // unit of measure, not a cost.
+        const bool money = ps.fields[k].type == CellType::num;
         double best = 0;
-        for (const auto& [a, alen] : ps.fields[k].aliases) {
+        std::size_t rank = 0;
+        for (std::size_t i = 0; i < ps.fields[k].aliases.size(); ++i) {
+            const auto& [a, alen] = ps.fields[k].aliases[i];
             if (a == c) {
                 best = 1.0;
+                rank = i;
                 break;
             }
-            if (text::contains(a, c) || text::contains(c, a)) {
+            if (text::contains(c, a) || (money ? text::ends_with(a, c) : text::contains(a, c))) {
                 // Multiply first, then divide: 0.75 x 5 / 6 is exactly 0.625 and rounds to 0.62.
                 double score = kContainFactor * static_cast<double>(std::min(alen, clen)) /
                                static_cast<double>(std::max(alen, clen));
-                best = std::max(best, score);
+                if (score > best) {
+                    best = score;
+                    rank = i;
+                }
             }
         }
-        if (best > 0) out.emplace_back(k, best);
+        if (best > 0) out.push_back({k, best, rank});
     }
-    std::stable_sort(out.begin(), out.end(), [](const auto& x, const auto& y) { return x.second > y.second; });
+    std::stable_sort(out.begin(), out.end(), [](const FieldMatch& x, const FieldMatch& y) { return x.score > y.score; });
     return out;
 }
 
@@ -131,19 +149,26 @@ FieldMapping map_prepared(const SheetHeader& sh, const PreparedSchema& ps) {
         double conf;
         std::size_t col;
         std::size_t field;
+        std::size_t rank;
     };
     std::vector<Cand> cands;
     for (std::size_t p = 0; p < sh.columns.size(); ++p) {
         const Column& col = sh.columns[p];
-        for (const auto& [k, score] : match_prepared(col.normed, col.len, ps)) {
+        for (const auto& [k, score, rank] : match_prepared(col.normed, col.len, ps)) {
             const PreparedField& f = ps.fields[k];
             if (f.type == CellType::num && col.id_header) continue;
             if (f.field->name == "amount" && col.direction_header) continue;
             double factor = col.type == f.type ? 1.0 : col.type == CellType::none ? kTypeUnknown : kTypeMismatch;
-            cands.push_back({score * factor, p, k});
+            if (f.field->name == "sale_amount" && col.vat_inclusive) factor *= kVatInclusive;
+            cands.push_back({score * factor, p, k, rank});
         }
     }
-    std::stable_sort(cands.begin(), cands.end(), [](const Cand& x, const Cand& y) { return x.conf > y.conf; });
+    // Equal confidence on a figure goes to the alias listed first (a net or ex-VAT amount
+    // is listed before its gross sibling); otherwise, and then, to the leftmost column.
+    const auto rank = [&](const Cand& c) { return ps.fields[c.field].type == CellType::num ? c.rank : 0; };
+    std::stable_sort(cands.begin(), cands.end(), [&](const Cand& x, const Cand& y) {
+        return x.conf != y.conf ? x.conf > y.conf : rank(x) < rank(y);
+    });
     std::vector<bool> col_used(sh.columns.size()), field_used(ps.fields.size());
     for (const Cand& c : cands) {
         if (col_used[c.col] || field_used[c.field] || c.conf < kMinConf) continue;
@@ -236,12 +261,20 @@ std::vector<std::pair<std::string, double>> match(std::string_view header, const
     PreparedSchema ps = prepare(s);
     std::string c = norm_text(header);
     std::vector<std::pair<std::string, double>> out;
-    for (const auto& [k, score] : match_prepared(c, text::length(c), ps)) out.emplace_back(fields[k].name, score);
+    for (const FieldMatch& m : match_prepared(c, text::length(c), ps)) out.emplace_back(fields[m.field].name, m.score);
     return out;
 }
 
 bool is_id_header(std::string_view label) { return contains_any(norm_text(label), kIdHeaderWords); }
 bool is_direction_header(std::string_view label) { return contains_any(norm_text(label), kDirectionWords); }
+
+bool is_vat_inclusive(std::string_view label) {
+    const std::string n = norm_text(label);
+    if (text::contains(n, "价税合计")) return true;
+    for (std::size_t at = n.find("含税"); at != std::string::npos; at = n.find("含税", at + 1))
+        if (!std::string_view(n).substr(0, at).ends_with("不")) return true;
+    return false;
+}
 
 double round2(double v) {
     char buf[64];

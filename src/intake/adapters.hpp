@@ -79,6 +79,9 @@ std::vector<std::pair<std::string, double>> match(std::string_view header, const
 bool is_id_header(std::string_view label);
 // A label naming a direction (收入, 借方 ...): never mapped to a field `amount`.
 bool is_direction_header(std::string_view label);
+// A label naming a tax-inclusive figure (含税, 价税合计; 不含税 is the opposite): revenue
+// is read from it only when no other amount column exists.
+bool is_vat_inclusive(std::string_view label);
 // Half-to-even rounding to two decimals on the exact binary value.
 double round2(double v);
 

@@ -76,5 +76,15 @@ TEST(CustomerConcentration, LossListOnlyWithLossMakingCustomers) {
     EXPECT_NE(h.find("<span class=\"neg\">-30.0%</span>"), std::string::npos);
 }
 
+TEST(CustomerConcentration, WithoutCostNoCustomerShowsAMargin) {
+    const auto s = test::sheet({"customer", "sale_amount"}, {{c("甲"), c(100)}, {c("乙"), c(50)}});
+    const Figures f = compute(s.rows, s.mapping);
+    EXPECT_FALSE(f.has_cost);
+    const std::string page = body(f, "某公司");
+    EXPECT_EQ(page.find("100.0%"), std::string::npos);
+    EXPECT_EQ(page.find("毛利(万)"), std::string::npos);
+    EXPECT_NE(page.find("文件没有成本列"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace hj::dash::customer

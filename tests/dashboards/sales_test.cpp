@@ -148,6 +148,72 @@ TEST(SalesFigures, ProductSoldNineTimesHasNoScatter) {
     EXPECT_FALSE(f.root);  // no cost price column
 }
 
+TEST(SalesBasis, LinesThatAreNotSalesAndRowsThatRepeatOthers) {
+    // customer, product, revenue, status → revenue counted, lines set apart, groups left out.
+    struct Line {
+        const char* customer;
+        const char* product;
+        double revenue;
+        const char* status;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Line> lines;
+        double revenue;
+        long long set_apart;
+        std::vector<std::string> totals;
+    };
+    const std::vector<Case> cases = {
+        {"voided, closed, cancelled and refunded lines",
+         {{"甲", "A", 100, "已过账"}, {"乙", "A", 50, "作废"}, {"甲", "B", 7, "交易关闭"}, {"丙", "B", 8, "已取消"},
+          {"丙", "A", 9, "退款成功"}, {"丙", "A", 20, "交易成功"}},
+         120, 4, {}},
+        {"a group that holds the others product by product",
+         {{"京东", "A", 10, ""}, {"京东", "B", 5, ""}, {"淘宝", "A", 30, ""}, {"拼多多", "B", 2.5, ""},
+          {"全店", "A", 40, ""}, {"全店", "B", 7.5, ""}},
+         47.5, 0, {"全店"}},
+        {"a group named as all of them", {{"京东", "A", 10, ""}, {"淘宝", "A", 30, ""}, {"全平台", "A", 41, ""}}, 40, 0,
+         {"全平台"}},
+        {"a customer as large as the rest, but not product by product",
+         {{"甲", "A", 60, ""}, {"甲", "B", 40, ""}, {"乙", "A", 40, ""}, {"丙", "B", 60, ""}}, 200, 0, {}},
+        {"two groups that mirror each other are both kept",
+         {{"甲", "A", 10, ""}, {"甲", "B", 20, ""}, {"乙", "A", 10, ""}, {"乙", "B", 20, ""}, {"丙", "A", 0, ""}}, 60, 0,
+         {}},
+    };
+    for (const Case& k : cases) {
+        Rows data;
+        for (const Line& l : k.lines) data.push_back({c(l.customer), c(l.product), c(l.revenue), c(80), c(l.status)});
+        const auto s = test::sheet({"customer", "product", "sale_amount", "cost_amount", "status"}, std::move(data));
+        const Figures f = compute(s.rows, s.mapping);
+        EXPECT_DOUBLE_EQ(f.revenue, k.revenue) << k.what;
+        EXPECT_EQ(f.basis.set_apart, k.set_apart) << k.what;
+        EXPECT_EQ(f.basis.total_groups, k.totals) << k.what;
+    }
+}
+
+TEST(SalesBasis, AStatusNameBesideItsCodeUnderTheSameHeading) {
+    const auto s = test::sheet({"customer", "sale_amount", "status", "status"},
+                               {{c("甲"), c(100), c("S"), c("已过账")}, {c("乙"), c(50), c("X"), c("作废")}});
+    const Figures f = compute(s.rows, s.mapping);
+    EXPECT_DOUBLE_EQ(f.revenue, 100);
+    EXPECT_EQ(f.basis.set_apart, 1);
+    EXPECT_DOUBLE_EQ(f.basis.set_apart_revenue, 50);
+}
+
+TEST(SalesBasis, WithoutCostNoMarginIsStatedAndATaxInclusiveRevenueSaysSo) {
+    auto s = test::sheet({"customer", "product", "sale_amount"}, {{c("甲"), c("A"), c(100)}, {c("乙"), c("B"), c(50)}});
+    s.mapping.mapping[2].second.header = "价税合计";
+    const Figures f = compute(s.rows, s.mapping);
+    EXPECT_FALSE(f.basis.has_cost);
+    EXPECT_TRUE(f.basis.vat_inclusive);
+    EXPECT_TRUE(findings(f).empty());
+    const std::string page = body(f, "某公司", std::nullopt);
+    for (const char* absent : {">毛利率<", ">营业成本<", ">亏损单占比<", ">100.0%<", "最赚钱客户"})
+        EXPECT_EQ(page.find(absent), std::string::npos) << absent;
+    for (const char* present : {"文件没有成本列", "收入按含税金额计", "—"})
+        EXPECT_NE(page.find(present), std::string::npos) << present;
+}
+
 TEST(SalesDetail, DepartmentsCarryDownIndustriesDoNot) {
     const Rows rows = {
         {c("销售合同明细")},

@@ -14,6 +14,13 @@ using namespace hj::testing;
 namespace {
 
 // Restores the process-wide schema table after a test that adds aliases.
+// Sales header labels whose column holds words, not figures.
+bool text_field(const std::string& h) {
+    for (const char* w : {"客户", "品名", "商品", "产品", "规格"})
+        if (h.find(w) != std::string::npos) return true;
+    return false;
+}
+
 struct SchemaGuard {
     std::vector<Schema> saved = SCHEMAS();
     ~SchemaGuard() { SCHEMAS() = saved; }
@@ -66,7 +73,7 @@ TEST(Schemas, NineTypesInTieBreakOrderEachWithMoney) {
         }
     }
     EXPECT_EQ(got, want);
-    EXPECT_EQ(fields, 61u);
+    EXPECT_EQ(fields, 62u);
 }
 
 TEST(Schemas, AddedAliasesGoInFrontOnceAndAreNoHeaderWords) {
@@ -147,6 +154,48 @@ TEST(MapSchema, ConfidenceFollowsTheColumnType) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->conf, 0.85);
     EXPECT_EQ(a->level, "high");
+}
+
+TEST(MapSchema, SalesRevenueIsReadBeforeVatAndAfterReturns) {
+    // header labels → the column each field must take ("" : none), one data row of figures.
+    struct Case {
+        const char* what;
+        std::vector<std::string> header;
+        std::vector<std::pair<std::string, std::string>> want;
+    };
+    const std::vector<Case> cases = {
+        {"a unit code is no cost price; the ex-VAT amount beats the tax-inclusive ones",
+         {"客户简称", "出货数量", "单位", "本币含税单价", "本币税前金额", "本币含税金额"},
+         {{"cost_price", ""}, {"sale_amount", "本币税前金额"}, {"customer", "客户简称"}}},
+        {"价税合计 loses to a plain amount even to its left", {"品名", "数量", "价税合计", "金额"}, {{"sale_amount", "金额"}}},
+        {"a tax-inclusive amount is read when it is the only one", {"品名", "数量", "价税合计"}, {{"sale_amount", "价税合计"}}},
+        {"不含税 is ex-VAT", {"品名", "含税销售额", "不含税销售金额"}, {{"sale_amount", "不含税销售金额"}}},
+        {"group revenue and cost after adjustments",
+         {"客户名称", "产品名称", "规格型号", "含税销售额", "不含税销售金额", "合计", "合并收入", "合并成本合计", "毛利"},
+         {{"sale_amount", "合并收入"}, {"cost_amount", "合并成本合计"}, {"product", "产品名称"}}},
+        {"net of returns beats the column to its left",
+         {"pingtai", "商品名称", "销售金额", "销售成本", "销售毛利", "净销售额", "净销售成本", "净销售毛利"},
+         {{"sale_amount", "净销售额"}, {"cost_amount", "净销售成本"}, {"gross", "净销售毛利"}, {"customer", "pingtai"}}},
+    };
+    expect_table(cases.size(), [&](std::size_t i) {
+        Row head, data;
+        for (const std::string& h : cases[i].header) {
+            head.push_back(T(h));
+            data.push_back(h == "pingtai" || text_field(h) ? T("甲") : F(10.0));
+        }
+        const FieldMapping fm = map_schema(Rows{head, data, data}, *find_schema("销售明细"));
+        std::string out;
+        for (const auto& [field, header] : cases[i].want) {
+            const ColumnAssignment* a = find(fm, field);
+            const std::string got = a ? a->header : "";
+            if (got != header) out += std::string(cases[i].what) + ": " + field + " ← «" + got + "» ";
+        }
+        return out;
+    });
+    EXPECT_TRUE(detail::is_vat_inclusive("本币含税金额"));
+    EXPECT_TRUE(detail::is_vat_inclusive("价税 合计"));
+    EXPECT_FALSE(detail::is_vat_inclusive("不含税\n销售金额"));
+    EXPECT_FALSE(detail::is_vat_inclusive("本币税前金额"));
 }
 
 TEST(DetectType, InvoiceList) {

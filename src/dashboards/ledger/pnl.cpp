@@ -153,7 +153,8 @@ Statement compute(RowSpan rows, const FieldMapping& res) {
     Statement s;
     double rev = 0, cost = 0;
     const sales::Columns col(res);
-    for (std::size_t i : intake::record_rows(rows, res)) {
+    const sales::Basis basis = sales::basis_of(rows, res);
+    for (std::size_t i : basis.rows) {
         const sales::RevCost rc = sales::rev_cost(rows[i], col);
         rev += rc.revenue;
         cost += rc.cost;
@@ -166,8 +167,10 @@ Statement compute(RowSpan rows, const FieldMapping& res) {
     const std::string missing = "数据缺失，请填入";
     s.lines = {
         {"rev", "一、营业收入", "data", s.rev, "逐笔销售金额合计"},
-        {"cogs", "减：营业成本", "data", s.cogs, "数量×成本单价合计"},
-        {"gross", "\u3000毛利", "calc", std::nullopt, "毛利率 " + one(gm) + "%"},
+        basis.has_cost ? Line{"cogs", "减：营业成本", "data", s.cogs, "数量×成本单价合计"}
+                       : Line{"cogs", "减：营业成本", "input", 0.0, "销售明细没有成本列，请填入"},
+        {"gross", "\u3000毛利", "calc", std::nullopt,
+         basis.has_cost ? "毛利率 " + one(gm) + "%" : std::string("填入营业成本后得出")},
         {"surtax", "减：税金及附加", "data", s.surtax, "城建/教育附加等（增值税为价外税不计入）"},
         {"sell_d", "减：销售费用—运费", "data", s.freight, "数据支持"},
         {"sell_i", "\u3000\u3000销售费用—工资/差旅/业务费", "input", 0.0, missing},

@@ -47,13 +47,19 @@ std::string customer_table(const std::vector<const Item*>& list, const char* gp_
     return ui::table({ui::Column("客户", false), "销售额", gp_label, "毛利率", "笔数", "亏笔"}, rows);
 }
 
-}  // namespace
+std::string sales_table(const std::vector<Item>& items) {
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t k = 0; k < items.size() && k < 30; ++k)
+        rows.push_back({std::to_string(k + 1) + ". " + trade::esc_head(items[k].name, 22), ui::wan(items[k].sales),
+                        std::to_string(items[k].orders)});
+    return ui::table({ui::Column("客户", false), "销售额", "笔数"}, rows);
+}
 
-std::vector<Item> aggregate(RowSpan rows, const FieldMapping& res) {
+std::vector<Item> aggregate_rows(RowSpan rows, const FieldMapping& res, const std::vector<std::size_t>& at) {
     const sales::Columns col(res);
     trade::Grouped<Item> items;
     std::string buf;
-    for (std::size_t i : intake::record_rows(rows, res)) {
+    for (std::size_t i : at) {
         const Row& row = rows[i];
         const auto [revenue, cost] = sales::rev_cost(row, col);
         Item& it = items.at(trade::group_key_view(intake::field_cell(row, col.customer), buf),
@@ -67,9 +73,17 @@ std::vector<Item> aggregate(RowSpan rows, const FieldMapping& res) {
     return std::move(items.items());
 }
 
+}  // namespace
+
+std::vector<Item> aggregate(RowSpan rows, const FieldMapping& res) {
+    return aggregate_rows(rows, res, sales::basis_of(rows, res).rows);
+}
+
 Figures compute(RowSpan rows, const FieldMapping& res) {
     Figures f;
-    f.items = aggregate(rows, res);
+    const sales::Basis basis = sales::basis_of(rows, res);
+    f.has_cost = basis.has_cost;
+    f.items = aggregate_rows(rows, res, basis.rows);
     double sum = 0;
     for (const Item& it : f.items) sum += it.sales;
     f.total = sum != 0 ? sum : 1;
@@ -94,6 +108,7 @@ std::vector<ui::Alert> findings(const Figures& f) {
         out.push_back({"warn", "客户集中度高",
                        "前 10 大客户占了 " + trade::whole(f.top10) +
                            "% 的销售，鸡蛋放在太少的篮子里，建议给 A 类建备份客户池、挖掘 B 类增量。"});
+    if (!f.has_cost) return out;
     for (const Item& it : f.items)
         if (it.sales >= CHANNEL_SALES && it.rate < CHANNEL_RATE) {
             out.push_back({"warn", "走量通道识别",
@@ -115,6 +130,12 @@ std::string body(const Figures& f, std::string_view company) {
     });
     const auto al = findings(f);
     if (!al.empty()) h += ui::title("客户体检结论 · 老板必看") + ui::alerts(al);
+    if (!f.has_cost) {
+        // Revenue − 0 would show every customer at a 100 % margin.
+        h += ui::note("文件没有成本列：各客户的毛利与毛利率无从计算，这里只按销售额排列。");
+        h += ui::title("客户销售额 TOP30", "（按销售额 · 点表头可排序）");
+        return h + sales_table(f.items);
+    }
 
     std::vector<const Item*> best, worst;
     for (const Item& it : f.items) {

@@ -29,6 +29,7 @@ struct Figures {
     double top10 = 0;         // whole per cent
     double top20 = 0;
     long long a = 0, b = 0, c = 0;
+    bool has_cost = true;  // false: the ledger has no cost column, so no gross profit is shown
 };
 
 Figures compute(RowSpan rows, const FieldMapping& res);

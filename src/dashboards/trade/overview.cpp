@@ -39,7 +39,9 @@ void collect_sales(const Choice& ch, Collected& c) {
     std::string buf;
     double gross = 0;
     long long rows = 0, losses = 0;
-    for (std::size_t i : intake::record_rows(ch.rows, ch.mapping)) {
+    const sales::Basis basis = sales::basis_of(ch.rows, ch.mapping);
+    c.has_cost = basis.has_cost;
+    for (std::size_t i : basis.rows) {
         const Row& row = ch.rows[i];
         const auto [revenue, cost] = sales::rev_cost(row, col);
         const double gp = sales::gross(row, col, revenue, cost);
@@ -162,8 +164,8 @@ Collected collect(const Choices& best, const PurchaseSheets& purchases) {
 std::vector<ui::Kpi> metrics_of(const Collected& c) {
     std::vector<ui::Kpi> k;
     const insights::Ledger& l = c.data.ledger;
-    if (c.sales) {
-        k.push_back({"营业收入", ui::wan(c.revenue), "万元", "blue"});
+    if (c.sales) k.push_back({"营业收入", ui::wan(c.revenue), "万元", "blue"});
+    if (c.sales && c.has_cost) {
         k.push_back({"营业成本", ui::wan(c.cost), "万元", "ink"});
         k.push_back({"会计毛利", l.gross, "万元", l.gross >= 0 ? "good" : "bad"});
         k.push_back({"毛利率", l.gross_rate, "%", "warn"});
@@ -193,7 +195,12 @@ std::string body(const Collected& c, std::string_view company) {
     if (blocks.empty()) blocks.push_back({"good", "🟢 暂无红黄级风险", "各项指标在合理区间。"});
     h += ui::alerts(blocks);
 
-    if (c.sales) {
+    if (c.sales && !c.has_cost) {
+        h += ui::title("盈利概览", "（会计口径）");
+        h += ui::kpi_row({{"会计毛利（收入−成本）", std::string("—"), "文件没有成本列", "ink"},
+                          {"订单总数", std::to_string(c.data.ledger.rows) + " 笔", "逐笔台账级", "blue"}});
+        h += ui::note("销售明细没有成本列：毛利、毛利率与亏损单无从计算，这里不作陈述。");
+    } else if (c.sales) {
         const insights::Ledger& l = c.data.ledger;
         const auto every = insights::every_n(l.loss_rate);
         h += ui::title("盈利概览", "（会计口径）");
@@ -216,7 +223,9 @@ std::string body(const Collected& c, std::string_view company) {
             const insights::Linked& e = tied.front();
             h += ui::title("关联方专项 · 三向绑定", "（经实体识别跨表归一）");
             h += ui::kpi_row({
-                {"作为客户", "赚 " + ui::fmt0(e.customer->gp) + "万", "毛利率" + figure(e.customer->rate) + "%", "good"},
+                c.has_cost ? ui::Kpi{"作为客户", "赚 " + ui::fmt0(e.customer->gp) + "万",
+                                     "毛利率" + figure(e.customer->rate) + "%", "good"}
+                           : ui::Kpi{"作为客户", "销售 " + figure(e.customer->sales) + "万", "无成本列", "good"},
                 {"作为供应商", "采购 " + figure(e.supplier->amt) + "万", "内贸采购", "warn"},
                 {"作为欠款户", "欠 " + figure(e.debtor->net) + "万",
                  "超期" + figure(e.debtor->d21) + "万" +

@@ -29,6 +29,7 @@ std::optional<Receivables> receivables(const Choices& best);
 struct Collected {
     bool sales = false, ar = false, inventory = false, purchases = false;
     double revenue = 0, cost = 0;  // yuan
+    bool has_cost = true;          // false: the sales sheet has no cost column, so no margin is stated
     std::vector<ui::MonthPoint> months;
     double overdue = 0, overdue21 = 0;           // yuan
     double stock_total = 0, stock_over60 = 0;    // yuan

@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/format.hpp"
 #include "core/text.hpp"
 #include "dashboards/ops/sheet.hpp"
 #include "dashboards/trade/common.hpp"
+#include "intake/adapters.hpp"
+#include "intake/mapper.hpp"
 
 namespace hj::dash::sales {
 
@@ -115,7 +119,157 @@ double gross_of(const Cell& g, double revenue, double cost) {
     return revenue - cost;
 }
 
+// Status texts of lines that did not become sales.
+constexpr std::string_view SET_APART_WORDS[] = {"作废", "关闭", "取消", "退款成功"};
+// Group names that mean all the other groups together.
+constexpr std::string_view ALL_WORDS[] = {"全平台", "全部平台", "所有平台", "全渠道", "全部渠道", "全部", "所有", "汇总"};
+
+const std::string* label_of(const FieldMapping& res, std::string_view field) {
+    for (const auto& [name, a] : res.mapping)
+        if (name == field) return &a.header;
+    return nullptr;
+}
+
+// The status column, and every other column under the same heading: an export may carry
+// a status code and its name side by side, both headed 状态.
+std::vector<int> status_columns(RowSpan rows, const FieldMapping& res) {
+    std::vector<int> out;
+    const int mapped = intake::column_of(res, "status");
+    if (mapped < 0) return out;
+    out.push_back(mapped);
+    const std::string* label = label_of(res, "status");
+    if (res.header_row < 0 || static_cast<std::size_t>(res.header_row) >= rows.size() || !label) return out;
+    const Row& head = rows[static_cast<std::size_t>(res.header_row)];
+    const std::string want = intake::norm_text(*label);
+    for (std::size_t i = 0; i < head.size(); ++i)
+        if (static_cast<int>(i) != mapped && intake::norm_text(ops::trimmed(head[i])) == want)
+            out.push_back(static_cast<int>(i));
+    return out;
+}
+
+bool is_set_apart(const Row& row, const std::vector<int>& status) {
+    std::string buf;
+    for (int c : status) {
+        const std::string_view t = ops::trimmed_view(intake::field_cell(row, c), buf);
+        for (std::string_view w : SET_APART_WORDS)
+            if (text::contains(t, w)) return true;
+    }
+    return false;
+}
+
+struct GroupSums {
+    std::string key;
+    std::unordered_map<std::string, double> by_product;
+    long long rows = 0;
+};
+
+bool same_amount(double a, double b) { return std::abs(a - b) <= std::max(0.02, 1e-5 * std::abs(a)); }
+
+// The customer values that are totals of the others: named as all of them, or, with a
+// product column, holding for every product the sum of the other values' rows. A value
+// match must be the only one, so two groups that merely mirror each other stay.
+std::vector<std::string> total_groups_of(std::vector<GroupSums>& groups, bool by_product) {
+    std::vector<std::string> out;
+    if (groups.size() < 3) return out;
+    std::unordered_map<std::string, double> all;
+    for (const GroupSums& g : groups)
+        for (const auto& [p, v] : g.by_product) all[p] += v;
+    std::vector<std::string> by_value;
+    for (const GroupSums& g : groups) {
+        if (std::find(std::begin(ALL_WORDS), std::end(ALL_WORDS), g.key) != std::end(ALL_WORDS)) {
+            out.push_back(g.key);
+            continue;
+        }
+        if (!by_product || g.by_product.size() < 2) continue;
+        bool sums = true, nonzero = false;
+        for (const auto& [p, total] : all) {
+            const auto it = g.by_product.find(p);
+            const double own = it == g.by_product.end() ? 0 : it->second;
+            nonzero = nonzero || own != 0;
+            if (!same_amount(own, total - own)) {
+                sums = false;
+                break;
+            }
+        }
+        if (sums && nonzero) by_value.push_back(g.key);
+    }
+    if (by_value.size() == 1 && std::find(out.begin(), out.end(), by_value.front()) == out.end())
+        out.push_back(by_value.front());
+    return out;
+}
+
+std::string sales_ranks(const Figures& f) {
+    std::vector<std::pair<std::string, double>> products, customers;
+    for (const Group& g : f.products) products.emplace_back(g.key, g.revenue);
+    for (const Group& g : f.customers) customers.emplace_back(g.key, g.revenue);
+    std::string left = ui::title("产品销售额 TOP12", "（万元·无成本口径）") +
+                       ui::rank(top_of(products, 12, 16, "var(--blue)"), "万");
+    if (!f.has_customer) return left;
+    return split(left, ui::title("客户销售额 TOP12", "（万元·无成本口径）") +
+                           ui::rank(top_of(customers, 12, 18, "var(--navy)"), "万"));
+}
+
 }  // namespace
+
+Basis basis_of(RowSpan rows, const FieldMapping& res) {
+    Basis b;
+    const Columns col(res);
+    b.has_cost = col.cost_amount >= 0 || col.cost_price >= 0;
+    const std::string* amount = label_of(res, "sale_amount");
+    const std::string* price = label_of(res, "sale_price");
+    b.vat_inclusive = amount ? intake::detail::is_vat_inclusive(*amount)
+                             : price && col.qty >= 0 && intake::detail::is_vat_inclusive(*price);
+    const std::vector<int> status = status_columns(rows, res);
+    std::vector<std::size_t> kept;
+    for (std::size_t i : intake::record_rows(rows, res)) {
+        if (!status.empty() && is_set_apart(rows[i], status)) {
+            ++b.set_apart;
+            b.set_apart_revenue += rev_cost(rows[i], col).revenue;
+        } else {
+            kept.push_back(i);
+        }
+    }
+    if (col.customer >= 0) {
+        trade::Grouped<GroupSums> groups;
+        std::string buf, pbuf;
+        for (std::size_t i : kept) {
+            GroupSums& g = groups.at(trade::group_key_view(intake::field_cell(rows[i], col.customer), buf),
+                                     [](const std::string& k) { return GroupSums{k, {}, 0}; });
+            g.by_product[std::string(trade::group_key_view(intake::field_cell(rows[i], col.product), pbuf))] +=
+                rev_cost(rows[i], col).revenue;
+            ++g.rows;
+        }
+        b.total_groups = total_groups_of(groups.items(), col.product >= 0);
+        if (!b.total_groups.empty()) {
+            std::erase_if(kept, [&](std::size_t i) {
+                const std::string_view k = trade::group_key_view(intake::field_cell(rows[i], col.customer), buf);
+                return std::find(b.total_groups.begin(), b.total_groups.end(), k) != b.total_groups.end();
+            });
+            for (const GroupSums& g : groups.items())
+                if (std::find(b.total_groups.begin(), b.total_groups.end(), g.key) != b.total_groups.end())
+                    b.total_group_rows += g.rows;
+        }
+    }
+    b.rows = std::move(kept);
+    return b;
+}
+
+std::string basis_notes(const Basis& b) {
+    std::string h;
+    if (!b.has_cost)
+        h += ui::note("文件没有成本列：营业成本、毛利、毛利率与亏损单都无从计算，这里只陈述收入。");
+    if (b.vat_inclusive) h += ui::note("收入按含税金额计：文件没有不含税金额，数字里含增值税。");
+    if (b.set_apart > 0)
+        h += ui::note("另有 " + std::to_string(b.set_apart) + " 行作废、关闭或取消的单据（金额 " +
+                      ui::wan(b.set_apart_revenue) + " 万元）不是销售，单列未计入。");
+    if (!b.total_groups.empty()) {
+        std::vector<std::string> names;
+        for (const std::string& g : b.total_groups) names.push_back("「" + trade::esc_head(g, 16) + "」");
+        h += ui::note(text::join(names, "、") + "的 " + std::to_string(b.total_group_rows) +
+                      " 行是其余各组逐项的合计，未重复计入。");
+    }
+    return h;
+}
 
 Columns::Columns(const FieldMapping& res)
     : date(intake::column_of(res, "date")),
@@ -151,7 +305,8 @@ Figures compute(RowSpan rows, const FieldMapping& res) {
     trade::Grouped<std::pair<std::string, std::vector<double>>> prices;
     std::string buf;
 
-    for (std::size_t i : intake::record_rows(rows, res)) {
+    f.basis = basis_of(rows, res);
+    for (std::size_t i : f.basis.rows) {
         const Row& row = rows[i];
         const auto [revenue, cost] = rev_cost(row, col);
         const double gp = gross(row, col, revenue, cost);
@@ -206,6 +361,7 @@ Figures compute(RowSpan rows, const FieldMapping& res) {
 
 std::vector<ui::Alert> findings(const Figures& f) {
     std::vector<ui::Alert> out;
+    if (!f.basis.has_cost) return out;
     if (f.loss_rate >= 8)
         out.push_back({f.loss_rate >= 15 ? "bad" : "warn", "亏损失血",
                        "每 " + std::to_string(f.every) + " 单就有 1 单在赔钱（" + std::to_string(f.losses) + "/" +
@@ -267,32 +423,48 @@ std::optional<Detail> parse_detail(RowSpan rows) {
 
 std::string body(const Figures& f, std::string_view company, const std::optional<Detail>& detail) {
     std::string h = ui::title("盈利概览", ui::esc(company) + " · " + std::to_string(f.n) + " 笔销售");
-    h += ui::kpi_row({
-        {"营业收入", ui::wan(f.revenue), "万元", "blue"},
-        {"营业成本", ui::wan(f.cost), "万元", "ink"},
-        {"毛利", ui::wan(f.gross), "万元", f.gross >= 0 ? "good" : "bad"},
-        {"毛利率", f.margin, "%", "warn"},
-        {"订单数", static_cast<double>(f.n), "笔", "ink"},
-        {"亏损单占比", f.loss_rate, "%", "bad"},
-    });
-    h += ui::title("销售体检结论 · 老板必看");
-    h += ui::alerts(findings(f));
+    const bool cost = f.basis.has_cost;
+    if (cost)
+        h += ui::kpi_row({
+            {"营业收入", ui::wan(f.revenue), "万元", "blue"},
+            {"营业成本", ui::wan(f.cost), "万元", "ink"},
+            {"毛利", ui::wan(f.gross), "万元", f.gross >= 0 ? "good" : "bad"},
+            {"毛利率", f.margin, "%", "warn"},
+            {"订单数", static_cast<double>(f.n), "笔", "ink"},
+            {"亏损单占比", f.loss_rate, "%", "bad"},
+        });
+    else
+        h += ui::kpi_row({
+            {"营业收入", ui::wan(f.revenue), "万元", "blue"},
+            {"毛利", std::string("—"), "无成本列", "ink"},
+            {"订单数", static_cast<double>(f.n), "笔", "ink"},
+        });
+    h += basis_notes(f.basis);
+    if (cost) {
+        h += ui::title("销售体检结论 · 老板必看");
+        h += ui::alerts(findings(f));
+    }
 
-    if (f.months.size() >= 2) {
+    if (cost && f.months.size() >= 2) {
         h += ui::title("月度销售 / 毛利率趋势", "（柱=销售额万元 · 线=毛利率）");
         h += ui::combo(f.months);
     }
 
-    h += ui::title("产品盈利 TOP15（按毛利）");
-    std::vector<const Group*> high;
-    for (const Group& g : f.products) high.push_back(&g);
-    h += group_table(high, 15);
-    if (f.products.size() > 15) {
+    if (cost) {
+        h += ui::title("产品盈利 TOP15（按毛利）");
+        std::vector<const Group*> high;
+        for (const Group& g : f.products) high.push_back(&g);
+        h += group_table(high, 15);
+    } else {
+        // Without cost only sales can be ranked: a gross equal to revenue would read as a 100 % margin.
+        h += sales_ranks(f);
+    }
+    if (cost && f.products.size() > 15) {
         h += ui::title("最亏产品 TOP10");
         h += group_table(lowest_first(f.products), 10);
     }
 
-    if (f.has_customer) {
+    if (cost && f.has_customer) {
         std::vector<ui::RankItem> best, worst;
         for (const Group& g : f.customers)
             if (g.gross > 0 && best.size() < 12) best.push_back({text::head(g.key, 18), g.gross / 10000, "var(--good)"});

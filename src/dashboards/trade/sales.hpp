@@ -35,6 +35,26 @@ RevCost rev_cost(const Row& row, const Columns& c);
 // freight and taxes the books already count); otherwise revenue − cost.
 double gross(const Row& row, const Columns& c, double revenue, double cost);
 
+// The rows that are sales, and what the figures read from them can state. Every reader of
+// a sales sheet (this tab, customers, the overview, the income statement) counts these
+// rows and no others.
+struct Basis {
+    std::vector<std::size_t> rows;  // record rows that are sales, in row order
+    bool has_cost = true;           // false: no cost column is mapped, so no margin can be stated
+    bool vat_inclusive = false;     // revenue comes from a tax-inclusive column
+    long long set_apart = 0;        // voided, closed or cancelled lines, not sales
+    double set_apart_revenue = 0;
+    std::vector<std::string> total_groups;  // customer values whose rows repeat the others' sum
+    long long total_group_rows = 0;
+};
+// A line whose status says 作废, 关闭, 取消 or 退款成功 is set apart. A customer value
+// (全平台, 全部 ...) whose rows repeat, product by product, the sum of the other customers'
+// rows is a total and is left out, as is one named as all of them.
+Basis basis_of(RowSpan rows, const FieldMapping& res);
+// The sentences that say on which basis the figures stand: no cost column, revenue with
+// VAT, lines set apart, total rows left out. Mark-up; empty when there is nothing to say.
+std::string basis_notes(const Basis& b);
+
 // Totals of one product or customer.
 struct Group {
     std::string key;  // trimmed text, "（空）" when empty
@@ -74,6 +94,7 @@ struct Figures {
     std::vector<Group> products;         // by gross profit descending
     std::vector<Group> customers;        // by gross profit descending; empty without a customer column
     bool has_customer = false;
+    Basis basis;
     std::optional<RootCause> root;       // with sale and cost price columns
     std::optional<std::vector<Spread>> spreads;  // with sale price and product columns; by CV descending
 };

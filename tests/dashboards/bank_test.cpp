@@ -145,6 +145,7 @@ TEST(BankStatement, ExportShapesReadTheRightWayRound) {
         const char* what;
         Rows rows;
         std::vector<std::pair<const char*, const char*>> columns;  // field, header
+        std::size_t records;
         double in, out, opening, closing;
         bool has_balance;
         bank::BalanceCheck sides;
@@ -152,15 +153,17 @@ TEST(BankStatement, ExportShapesReadTheRightWayRound) {
         const char* top_party;  // the largest payer or payee shown
     };
     const Case cases[] = {
-        {"bank's own 借 (out) and 贷 (in) with a running balance; a hand-added row with a word in a money column",
+        {"bank's own 借 (out) and 贷 (in) with a running balance; a hand-added row with a word in a money column; a "
+         "disclaimer under the rows",
          {{C{"交易日期"}, C{"交易金额(借)"}, C{"交易金额(贷)"}, C{"账户余额"}, C{"对方账号"}, C{"对方账号名称"}},
           {C{"2020-01-03"}, C{""}, C{3500.0}, C{3598.77}, C{"310000100555"}, C{"某某物流有限公司"}},
           {C{"2020-01-16"}, C{1000.0}, C{""}, C{2598.77}, C{"10200000000000001"}, C{"张某某"}},
           {C{"2020-01-20"}, C{""}, C{400.0}, C{2998.77}, C{"310000100555"}, C{"某某物流有限公司"}},
           {C{"2020-01-28"}, C{200.0}, C{""}, C{2798.77}, C{"10200000000000001"}, C{"张某某"}},
-          {C{"2020-02-17"}, C{47.69}, C{"个税"}, C{""}, C{""}, C{""}}},
+          {C{"2020-02-17"}, C{47.69}, C{"个税"}, C{""}, C{""}, C{""}},
+          {C{"以上数据仅供参考|具体内容请以柜台为准"}}},
          {{"debit", "交易金额(借)"}, {"credit", "交易金额(贷)"}, {"counterparty", "对方账号名称"}},
-         3900, 1247.69, 98.77, 2798.77, true, bank::BalanceCheck::agrees, 0, "某某物流有限公司"},
+         5, 3900, 1247.69, 98.77, 2798.77, true, bank::BalanceCheck::agrees, 0, "某某物流有限公司"},
         {"借方 raises the balance: the balance wins over the headers",
          {{C{"日期"}, C{"借方金额"}, C{"贷方金额"}, C{"余额"}, C{"对方户名"}},
           {C{"2024-03-01"}, C{5000.0}, C{}, C{57000.0}, C{"甲公司"}},
@@ -168,7 +171,7 @@ TEST(BankStatement, ExportShapesReadTheRightWayRound) {
           {C{"2024-03-05"}, C{3000.0}, C{}, C{58000.0}, C{"甲公司"}},
           {C{"2024-03-09"}, C{}, C{1000.0}, C{57000.0}, C{"乙物流"}}},
          {{"debit", "借方金额"}, {"credit", "贷方金额"}},
-         8000, 3000, 52000, 57000, true, bank::BalanceCheck::swapped, 0, "甲公司"},
+         4, 8000, 3000, 52000, 57000, true, bank::BalanceCheck::swapped, 0, "甲公司"},
         {"payment platform: 收/支 is the direction, / rows are own transfers, no balance",
          {{C{"交易时间"}, C{"交易类型"}, C{"交易对方"}, C{"收/支"}, C{"金额(元)"}},
           {C{"2019-09-26 12:45:27"}, C{"商户消费"}, C{"某米线店"}, C{"支出"}, C{"¥28.16"}},
@@ -176,7 +179,7 @@ TEST(BankStatement, ExportShapesReadTheRightWayRound) {
           {C{"2021-01-17 10:07:31"}, C{"转入零钱通-来自工商银行"}, C{"/"}, C{"/"}, C{"¥2000.00"}},
           {C{"2021-01-18 10:07:31"}, C{"零钱提现"}, C{"/"}, C{"/"}, C{"¥500.00"}}},
          {{"direction", "收/支"}, {"amount", "金额(元)"}, {"counterparty", "交易对方"}},
-         100, 28.16, 0, 0, false, bank::BalanceCheck::untested, 2500, "某某"},
+         4, 100, 28.16, 0, 0, false, bank::BalanceCheck::untested, 2500, "某某"},
         {"newest first, yyyymmdd numbers, signed texts, account digits run into the name",
          {{C{"摘要"}, C{"交易日期"}, C{"交易金额"}, C{"账户余额"}, C{"对方账号与户名"}},
           {C{"自定义"}, C{20190610.0}, C{""}, C{""}, C{"11001000000000000001某某科技股份有限公司"}},
@@ -184,7 +187,7 @@ TEST(BankStatement, ExportShapesReadTheRightWayRound) {
           {C{"自定义"}, C{20190410.0}, C{"+60.98"}, C{"60.98"}, C{"11001000000000000001某某科技股份有限公司"}},
           {C{"自定义"}, C{20181210.0}, C{"-100.00"}, C{"0.00"}, C{"11001000000000000001某某科技股份有限公司"}}},
          {{"bank_date", "交易日期"}, {"amount", "交易金额"}},
-         60.98, 119, 100, 41.98, true, bank::BalanceCheck::untested, 0, "某某科技股份有限公司"},
+         4, 60.98, 119, 100, 41.98, true, bank::BalanceCheck::untested, 0, "某某科技股份有限公司"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -196,6 +199,7 @@ TEST(BankStatement, ExportShapesReadTheRightWayRound) {
             EXPECT_EQ(text_of(c.rows[0][static_cast<std::size_t>(col)]), header) << field;
         }
         const bank::Statement st = bank::statement_of(c.rows, r.mapping());
+        EXPECT_EQ(st.records, c.records);
         EXPECT_NEAR(st.in, c.in, 0.005);
         EXPECT_NEAR(st.out, c.out, 0.005);
         EXPECT_EQ(st.has_balance, c.has_balance);

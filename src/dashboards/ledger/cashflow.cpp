@@ -62,7 +62,7 @@ double bank_cash(const Choices& best, const TypeGroups* groups) {
                          [&](const Dated& a, const Dated& b) { return a.day.value_or(latest) < b.day.value_or(latest); });
     }
     for (auto it = all.rbegin(); it != all.rend(); ++it)
-        if (auto b = bank::balance_of(*it->balance)) return *b;
+        if (auto b = bank::figure_of(*it->balance)) return *b;
     return 0.0;
 }
 

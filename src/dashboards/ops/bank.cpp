@@ -72,7 +72,7 @@ std::optional<std::int64_t> day_of(const Cell& c) {
     return std::nullopt;
 }
 
-std::optional<double> balance_of(const Cell& c) {
+std::optional<double> figure_of(const Cell& c) {
     if (intake::celltype(c) != intake::CellType::num) return std::nullopt;
     return ui::num(c);
 }
@@ -169,10 +169,19 @@ Statement statement_of(RowSpan rows, const FieldMapping& res) {
               c_cp = intake::column_of(res, "counterparty"), c_payer = intake::column_of(res, "payer"),
               c_payee = intake::column_of(res, "payee"), c_sum = intake::column_of(res, "summary");
 
-    const std::vector<std::size_t> recs = intake::record_rows(rows, res);
+    // A row with neither a day nor a figure is a note under the statement (以上数据仅供参考…),
+    // not a transaction.
+    const int money_cols[] = {c_cr, c_dr, c_amt, c_bal};
+    std::vector<std::size_t> recs;
     std::vector<std::optional<std::int64_t>> days;
-    days.reserve(recs.size());
-    for (std::size_t r : recs) days.push_back(day_of(intake::field_cell(rows[r], c_date)));
+    for (std::size_t r : intake::record_rows(rows, res)) {
+        std::optional<std::int64_t> day = day_of(intake::field_cell(rows[r], c_date));
+        const bool figure = std::any_of(std::begin(money_cols), std::end(money_cols),
+                                        [&](int c) { return figure_of(intake::field_cell(rows[r], c)).has_value(); });
+        if (!day && !figure) continue;
+        recs.push_back(r);
+        days.push_back(day);
+    }
 
     std::vector<Movement> moves;
     moves.reserve(recs.size());
@@ -183,7 +192,7 @@ Statement statement_of(RowSpan rows, const FieldMapping& res) {
                    flow_of(credit, debit, ui::num(intake::field_cell(row, c_amt)),
                            ops::trimmed(intake::field_cell(row, c_dir))),
                    credit != 0 || debit != 0, std::nullopt};
-        m.balance = balance_of(intake::field_cell(row, c_bal));
+        m.balance = figure_of(intake::field_cell(row, c_bal));
         moves.push_back(m);
     }
 

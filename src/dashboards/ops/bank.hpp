@@ -19,9 +19,9 @@ namespace hj::dash::bank {
 // starting with year, month and day (separated by - / . 年 月) or exactly YYYYMMDD.
 std::optional<std::int64_t> day_of(const Cell& c);
 
-// The balance a cell states: a figure (a number, or a text such as "1,234.50" or "¥-5");
-// none for a blank or a note, which must not read as a balance of 0.
-std::optional<double> balance_of(const Cell& c);
+// The figure a cell states: a number, or a text such as "1,234.50" or "¥-5"; none for a
+// blank or a note, so an empty balance cell is no balance of 0.
+std::optional<double> figure_of(const Cell& c);
 
 // The order to walk records in, given each record's day (none when unknown), as indexes.
 // With fewer than max(2, 0.6 × n) known days the file order stays. Otherwise a statement

@@ -32,11 +32,18 @@ bool contains_any(std::string_view s, std::span<const std::string_view> words) {
 
 // An amount label closed by the side in brackets, 交易金额(借) or 发生额（贷）: one of a pair of
 // side columns, never the single signed amount.
+// Only the label's end is looked at: a header cell may hold a huge text.
 bool side_marked(std::string_view label) {
-    const std::u32string t = text::to_u32(text::trim(label));
-    if (t.size() < 3) return false;
-    const char32_t open = t[t.size() - 3], side = t[t.size() - 2], close = t.back();
-    return (open == U'(' || open == U'（') && (close == U')' || close == U'）') && (side == U'借' || side == U'贷');
+    std::string_view t = text::trim_view(label);
+    auto drop = [&t](std::initializer_list<std::string_view> ends) {
+        for (std::string_view e : ends)
+            if (t.ends_with(e)) {
+                t.remove_suffix(e.size());
+                return true;
+            }
+        return false;
+    };
+    return drop({")", "）"}) && drop({"借", "贷"}) && drop({"(", "（"});
 }
 
 // A schema with its aliases normalised once per recognition rather than once per label.

@@ -30,9 +30,13 @@ double num(std::string_view text);
 double num(const char* text);
 double num(const std::string& text);
 
-// "YYYY-MM" of a date, a 1900-system serial, or a text such as 2024年3月 / 2024-03-05 /
-// 20240305; none otherwise (also for a month outside 1–12).
+// "YYYY-MM" of a date, a 1900-system serial, a number 20240305, or a text such as 2024年3月 /
+// 2024-03-05 / 20240305; none otherwise (also for a month outside 1–12).
 std::optional<std::string> month(const Cell& v);
+
+// The day a whole number such as 20190610 spells (years 1900–2999, a calendar date);
+// none otherwise. No serial number comes near these values, so the two readings never meet.
+std::optional<Date> yyyymmdd(double v);
 
 // Ten-thousands with separators and one decimal: 123456789 gives "12,345.7".
 std::string wan(double yuan);

@@ -126,12 +126,21 @@ std::optional<std::string> month(const Cell& v) {
     if (auto* dt = std::get_if<DateTime>(&v)) return year_month(dt->date.year, dt->date.month);
     if (auto* d = std::get_if<Date>(&v)) return year_month(d->year, d->month);
     if (is_number(v)) {
+        if (auto d = yyyymmdd(num(v))) return year_month(d->year, d->month);
         auto day = intake::detail::serial_date(num(v), false);
         if (auto* dt = day ? std::get_if<DateTime>(&*day) : nullptr) return year_month(dt->date.year, dt->date.month);
         return std::nullopt;
     }
     if (is_text(v)) return month_of_text(text_of(v));
     return std::nullopt;
+}
+
+std::optional<Date> yyyymmdd(double v) {
+    if (!(v >= 19000101 && v <= 29991231) || v != std::floor(v)) return std::nullopt;
+    const auto n = static_cast<int>(v);
+    const int y = n / 10000, m = n / 100 % 100, d = n % 100;
+    if (!is_valid_date(y, m, d)) return std::nullopt;
+    return Date{y, m, d};
 }
 
 std::string wan(double yuan) { return grouped(yuan / 10000.0, 1); }

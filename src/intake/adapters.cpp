@@ -31,6 +31,22 @@ bool contains_any(std::string_view s, std::span<const std::string_view> words) {
     return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return text::contains(s, w); });
 }
 
+// An amount label closed by the side in brackets, 交易金额(借) or 发生额（贷）: one of a pair of
+// side columns, never the single signed amount.
+// Only the label's end is looked at: a header cell may hold a huge text.
+bool side_marked(std::string_view label) {
+    std::string_view t = text::trim_view(label);
+    auto drop = [&t](std::initializer_list<std::string_view> ends) {
+        for (std::string_view e : ends)
+            if (t.ends_with(e)) {
+                t.remove_suffix(e.size());
+                return true;
+            }
+        return false;
+    };
+    return drop({")", "）"}) && drop({"借", "贷"}) && drop({"(", "（"});
+}
+
 // A schema with its aliases normalised once per recognition rather than once per label.
 struct PreparedField {
     const SchemaField* field;
@@ -87,7 +103,7 @@ SheetHeader read_header(std::span<const Row> rows, int h) {
         c.normed = norm_text(eh.labels[p]);
         c.len = text::length(c.normed);
         c.id_header = contains_any(c.normed, kIdHeaderWords);
-        c.direction_header = contains_any(c.normed, kDirectionWords);
+        c.direction_header = contains_any(c.normed, kDirectionWords) || side_marked(eh.labels[p]);
         c.vat_inclusive = detail::is_vat_inclusive(c.normed);
         c.type = coltype(data, p, kColSample);
         c.label = std::move(eh.labels[p]);
@@ -99,10 +115,10 @@ SheetHeader read_header(std::span<const Row> rows, int h) {
 struct FieldMatch {
     std::size_t field;
     double score;
-    std::size_t rank;  // the position of the best alias in the field's list
+    std::size_t rank;  // of the alias that gave the score: earlier aliases are the likelier names
 };
 
-// Every field the normalised label matches, highest score first.
+// Every field the normalised label matches, highest first.
 std::vector<FieldMatch> match_prepared(std::string_view c, std::size_t clen, const PreparedSchema& ps) {
     std::vector<FieldMatch> out;
     if (c.empty()) return out;
@@ -113,26 +129,23 @@ std::vector<FieldMatch> match_prepared(std::string_view c, std::size_t clen, con
         const bool money = ps.fields[k].type == CellType::num;
         double best = 0;
         std::size_t rank = 0;
-        for (std::size_t i = 0; i < ps.fields[k].aliases.size(); ++i) {
-            const auto& [a, alen] = ps.fields[k].aliases[i];
+        const auto& aliases = ps.fields[k].aliases;
+        for (std::size_t i = 0; i < aliases.size(); ++i) {
+            const auto& [a, alen] = aliases[i];
             if (a == c) {
-                best = 1.0;
-                rank = i;
+                best = 1.0, rank = i;
                 break;
             }
             if (text::contains(c, a) || (money ? text::ends_with(a, c) : text::contains(a, c))) {
                 // Multiply first, then divide: 0.75 x 5 / 6 is exactly 0.625 and rounds to 0.62.
                 double score = kContainFactor * static_cast<double>(std::min(alen, clen)) /
                                static_cast<double>(std::max(alen, clen));
-                if (score > best) {
-                    best = score;
-                    rank = i;
-                }
+                if (score > best) best = score, rank = i;
             }
         }
         if (best > 0) out.push_back({k, best, rank});
     }
-    std::stable_sort(out.begin(), out.end(), [](const FieldMatch& x, const FieldMatch& y) { return x.score > y.score; });
+    std::stable_sort(out.begin(), out.end(), [](const auto& x, const auto& y) { return x.score > y.score; });
     return out;
 }
 
@@ -142,15 +155,35 @@ const char* level_of(double conf) {
     return "low";
 }
 
+struct Cand {
+    double conf;
+    std::size_t col;
+    std::size_t field;
+    std::size_t rank;
+    bool typed;  // the column holds the field's kind of value
+};
+
+// Two text columns equally good for one text field (对方账号 and 对方户名 both named exactly):
+// the one named by the earlier alias wins, not the one further left, as the aliases of a
+// name field go from the name itself to the account number kept as a last resort. Only
+// such candidates of one field and one score trade places, so the order of everything
+// else stays as it was; other ties keep their leftmost column.
+void prefer_earlier_alias(std::vector<Cand>& cands, const PreparedSchema& ps) {
+    for (std::size_t from = 0; from < cands.size();) {
+        std::size_t to = from;
+        while (to < cands.size() && cands[to].conf == cands[from].conf) ++to;
+        for (std::size_t i = from; i < to; ++i)
+            for (std::size_t j = i + 1; j < to; ++j)
+                if (cands[j].field == cands[i].field && ps.fields[cands[i].field].type == CellType::text &&
+                    cands[i].typed && cands[j].typed && cands[j].rank < cands[i].rank)
+                    std::swap(cands[i], cands[j]);
+        from = to;
+    }
+}
+
 FieldMapping map_prepared(const SheetHeader& sh, const PreparedSchema& ps) {
     FieldMapping fm;
     if (sh.data_start < 0) return fm;
-    struct Cand {
-        double conf;
-        std::size_t col;
-        std::size_t field;
-        std::size_t rank;
-    };
     std::vector<Cand> cands;
     for (std::size_t p = 0; p < sh.columns.size(); ++p) {
         const Column& col = sh.columns[p];
@@ -160,7 +193,7 @@ FieldMapping map_prepared(const SheetHeader& sh, const PreparedSchema& ps) {
             if (f.field->name == "amount" && col.direction_header) continue;
             double factor = col.type == f.type ? 1.0 : col.type == CellType::none ? kTypeUnknown : kTypeMismatch;
             if (f.field->name == "sale_amount" && col.vat_inclusive) factor *= kVatInclusive;
-            cands.push_back({score * factor, p, k, rank});
+            cands.push_back({score * factor, p, k, rank, col.type == f.type});
         }
     }
     // Equal confidence on a figure goes to the alias listed first (a net or ex-VAT amount
@@ -169,6 +202,7 @@ FieldMapping map_prepared(const SheetHeader& sh, const PreparedSchema& ps) {
     std::stable_sort(cands.begin(), cands.end(), [&](const Cand& x, const Cand& y) {
         return x.conf != y.conf ? x.conf > y.conf : rank(x) < rank(y);
     });
+    prefer_earlier_alias(cands, ps);
     std::vector<bool> col_used(sh.columns.size()), field_used(ps.fields.size());
     for (const Cand& c : cands) {
         if (col_used[c.col] || field_used[c.field] || c.conf < kMinConf) continue;
@@ -266,7 +300,9 @@ std::vector<std::pair<std::string, double>> match(std::string_view header, const
 }
 
 bool is_id_header(std::string_view label) { return contains_any(norm_text(label), kIdHeaderWords); }
-bool is_direction_header(std::string_view label) { return contains_any(norm_text(label), kDirectionWords); }
+bool is_direction_header(std::string_view label) {
+    return contains_any(norm_text(label), kDirectionWords) || side_marked(label);
+}
 
 bool is_vat_inclusive(std::string_view label) {
     const std::string n = norm_text(label);

@@ -60,11 +60,12 @@ bool has_date_prefix(std::string_view s) {
     return c.digit();
 }
 
-// An optional "-", digits and commas (a lone comma included), then optionally a point
-// and digits; nothing else.
+// An optional "-" and a currency sign in either order ("-¥1,234.00", "¥-5"), digits and
+// commas (a lone comma included), then optionally a point and digits; nothing else.
 bool is_plain_figure(std::string_view s) {
     Cursor c{s};
-    c.one_of({U'-'});
+    const bool minus_first = c.one_of({U'-'});
+    if (c.one_of({U'¥', U'￥'}) && !minus_first) c.one_of({U'-'});
     int n = 0;
     while (c.digit() || c.one_of({U','})) ++n;
     if (n == 0) return false;

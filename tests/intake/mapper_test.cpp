@@ -46,10 +46,14 @@ TEST(CellType, FollowsTheShapeOfTheValue) {
         {T(","), Nm},
         {T(" 12 "), Nm},
         {T("１２３"), Nm},  // full-width digits
-        {T("¥100"), Tx},
+        {T("¥100"), Nm},  // payment platforms write every amount with its currency sign
         {T("12%"), Tx},
         {T("(100)"), Tx},
         {T("+5"), Tx},
+        {T("-￥1,234.00"), Nm},
+        {T("¥-5"), Nm},
+        {T("¥-"), Tx},
+        {T("¥"), Tx},
         {T(".5"), Tx},
         {T("5."), Tx},
         {T("1.5e3"), Tx},

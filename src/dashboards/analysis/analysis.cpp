@@ -23,6 +23,7 @@
 #include "dashboards/generators.hpp"
 #include "dashboards/ui.hpp"
 #include "intake/encryption.hpp"
+#include "intake/mapper.hpp"
 #include "intake/recognise.hpp"
 
 namespace hj::dash {
@@ -76,7 +77,15 @@ std::uint64_t hash_rows(std::span<const Row> rows) {
     };
     for (const Row& r : rows) {
         for (const Cell& c : r) {
-            mix(cell_text(c));
+            // One figure written as 28.16 in one copy and as the text ¥28.16 (or with a
+            // trailing tab) in another is the same cell.
+            if (intake::celltype(c) == intake::CellType::num) {
+                char buf[40];
+                std::snprintf(buf, sizeof buf, "%.2f", ui::num(c));
+                mix(buf);
+            } else {
+                mix(text::trim(cell_text(c)));
+            }
             mix("\x1f");
         }
         mix("\x1e");

@@ -62,7 +62,7 @@ double bank_cash(const Choices& best, const TypeGroups* groups) {
                          [&](const Dated& a, const Dated& b) { return a.day.value_or(latest) < b.day.value_or(latest); });
     }
     for (auto it = all.rbegin(); it != all.rend(); ++it)
-        if (!is_empty(*it->balance)) return ui::num(*it->balance);
+        if (auto b = bank::figure_of(*it->balance)) return *b;
     return 0.0;
 }
 

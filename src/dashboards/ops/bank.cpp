@@ -1,11 +1,13 @@
 #include "dashboards/ops/bank.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <unordered_map>
 
 #include "core/text.hpp"
 #include "dashboards/ops/sheet.hpp"
+#include "intake/mapper.hpp"
 #include "intake/xlsx_reader.hpp"
 
 namespace hj::dash::bank {
@@ -61,12 +63,18 @@ std::optional<std::int64_t> day_of(const Cell& c) {
     if (const auto* dt = std::get_if<DateTime>(&c)) return days_from_civil(dt->date);
     if (is_number(c)) {
         const double serial = is_int(c) ? static_cast<double>(std::get<std::int64_t>(c)) : std::get<double>(c);
+        if (auto d = ui::yyyymmdd(serial)) return days_from_civil(*d);
         if (auto v = intake::detail::serial_date(serial, false))
             if (const auto* dt = std::get_if<DateTime>(&*v)) return days_from_civil(dt->date);
         return std::nullopt;
     }
     if (is_text(c)) return text_day(text_of(c));
     return std::nullopt;
+}
+
+std::optional<double> figure_of(const Cell& c) {
+    if (intake::celltype(c) != intake::CellType::num) return std::nullopt;
+    return ui::num(c);
 }
 
 std::vector<std::size_t> date_order(const std::vector<std::optional<std::int64_t>>& days) {
@@ -86,9 +94,15 @@ std::vector<std::size_t> date_order(const std::vector<std::optional<std::int64_t
     return order;
 }
 
+bool is_neutral(std::string_view direction) {
+    const std::string d = text::trim(direction);
+    return d == "/" || text::contains(d, "中性") || text::contains(d, "不计收支");
+}
+
 Flow flow_of(double credit, double debit, double amount, std::string_view direction) {
     if (credit != 0 || debit != 0) return {credit, debit};
     if (amount == 0) return {};
+    if (is_neutral(direction)) return {0, 0, std::abs(amount)};
     if (amount < 0) return {0, -amount};
     if (has_any(direction, kOut) && !has_any(direction, kIn)) return {0, amount};
     return {amount, 0};
@@ -105,6 +119,49 @@ std::vector<Party> ranked(const ops::Tally& side) {
 
 }  // namespace
 
+namespace {
+
+// A counterparty cell that holds the account number run into the name
+// (11001000000000000001某某科技股份有限公司): the name alone.
+std::string party_name(std::string party) {
+    std::size_t digits = 0;
+    while (digits < party.size() && party[digits] >= '0' && party[digits] <= '9') ++digits;
+    if (digits >= 10 && digits < party.size()) return text::trim(std::string_view(party).substr(digits));
+    return party;
+}
+
+struct Movement {
+    std::size_t row;
+    Flow flow;
+    bool from_sides;  // read from a pair of in/out columns, whose headers the balance may contradict
+    std::optional<double> balance;
+};
+
+constexpr double kCent = 0.005;
+
+// Whether the running balance, row after row, moves with the columns as their headers
+// say, or the other way round. A row is evidence only when its balance follows from the
+// previous row's to the cent one way or the other; rows that match neither (same-day rows
+// exported out of order, a gap in the export) tell nothing about the direction.
+BalanceCheck check_sides(const std::vector<Movement>& moves) {
+    std::size_t agree = 0, swapped = 0;
+    for (std::size_t i = 1; i < moves.size(); ++i) {
+        const Movement& m = moves[i];
+        if (!m.from_sides || !m.balance || !moves[i - 1].balance) continue;
+        const double delta = *m.balance - *moves[i - 1].balance, net = m.flow.in - m.flow.out;
+        if (net == 0) continue;
+        if (std::abs(delta - net) < kCent) ++agree;
+        else if (std::abs(delta + net) < kCent) ++swapped;
+    }
+    const std::size_t evidence = agree + swapped;
+    if (evidence < 3) return BalanceCheck::untested;
+    if (swapped * 5 >= evidence * 4) return BalanceCheck::swapped;
+    if (agree * 5 >= evidence * 4) return BalanceCheck::agrees;
+    return BalanceCheck::unconfirmed;
+}
+
+}  // namespace
+
 Statement statement_of(RowSpan rows, const FieldMapping& res) {
     const int c_date = intake::column_of(res, "bank_date"), c_cr = intake::column_of(res, "credit"),
               c_dr = intake::column_of(res, "debit"), c_amt = intake::column_of(res, "amount"),
@@ -112,23 +169,49 @@ Statement statement_of(RowSpan rows, const FieldMapping& res) {
               c_cp = intake::column_of(res, "counterparty"), c_payer = intake::column_of(res, "payer"),
               c_payee = intake::column_of(res, "payee"), c_sum = intake::column_of(res, "summary");
 
-    const std::vector<std::size_t> recs = intake::record_rows(rows, res);
+    // A row with neither a day nor a figure is a note under the statement (以上数据仅供参考…),
+    // not a transaction.
+    const int money_cols[] = {c_cr, c_dr, c_amt, c_bal};
+    std::vector<std::size_t> recs;
     std::vector<std::optional<std::int64_t>> days;
-    days.reserve(recs.size());
-    for (std::size_t r : recs) days.push_back(day_of(intake::field_cell(rows[r], c_date)));
+    for (std::size_t r : intake::record_rows(rows, res)) {
+        std::optional<std::int64_t> day = day_of(intake::field_cell(rows[r], c_date));
+        const bool figure = std::any_of(std::begin(money_cols), std::end(money_cols),
+                                        [&](int c) { return figure_of(intake::field_cell(rows[r], c)).has_value(); });
+        if (!day && !figure) continue;
+        recs.push_back(r);
+        days.push_back(day);
+    }
+
+    std::vector<Movement> moves;
+    moves.reserve(recs.size());
+    for (std::size_t k : date_order(days)) {
+        const Row& row = rows[recs[k]];
+        const double credit = ui::num(intake::field_cell(row, c_cr)), debit = ui::num(intake::field_cell(row, c_dr));
+        Movement m{recs[k],
+                   flow_of(credit, debit, ui::num(intake::field_cell(row, c_amt)),
+                           ops::trimmed(intake::field_cell(row, c_dir))),
+                   credit != 0 || debit != 0, std::nullopt};
+        m.balance = figure_of(intake::field_cell(row, c_bal));
+        moves.push_back(m);
+    }
 
     Statement st;
     st.records = recs.size();
+    st.sides = check_sides(moves);
+    if (st.sides == BalanceCheck::swapped)
+        for (Movement& m : moves)
+            if (m.from_sides) std::swap(m.flow.in, m.flow.out);
+
     std::unordered_map<std::string, std::size_t> month_at;
     ops::Tally party_in, party_out;  // every party on both sides, so ties keep one first-seen order
-    std::optional<double> first_balance, last_balance;
-    std::optional<Flow> first_flow;
-    for (std::size_t k : date_order(days)) {
-        const Row& row = rows[recs[k]];
-        const Flow f = flow_of(ui::num(intake::field_cell(row, c_cr)), ui::num(intake::field_cell(row, c_dr)),
-                               ui::num(intake::field_cell(row, c_amt)), ops::trimmed(intake::field_cell(row, c_dir)));
+    double moved_before = 0;         // net movement up to the first row with a balance
+    for (const Movement& m : moves) {
+        const Row& row = rows[m.row];
+        const Flow& f = m.flow;
         st.in += f.in;
         st.out += f.out;
+        if (f.neutral != 0) st.neutral += f.neutral, ++st.neutral_count;
 
         const std::string month = ui::month(intake::field_cell(row, c_date)).value_or("未知");
         auto [mit, mfresh] = month_at.try_emplace(month, st.months.size());
@@ -136,7 +219,7 @@ Statement statement_of(RowSpan rows, const FieldMapping& res) {
         st.months[mit->second].in += f.in;
         st.months[mit->second].out += f.out;
 
-        std::string party = ops::trimmed(intake::field_cell(row, c_cp));
+        std::string party = party_name(ops::trimmed(intake::field_cell(row, c_cp)));
         if (party.empty()) party = ops::trimmed(intake::field_cell(row, f.in != 0 ? c_payer : c_payee));
         if (party.empty()) party = "（未填对方）";
         party_in.add(party, f.in);
@@ -146,18 +229,14 @@ Statement statement_of(RowSpan rows, const FieldMapping& res) {
             st.largest_out = Party{party, f.out};
             st.largest_out_summary = ops::trimmed(intake::field_cell(row, c_sum));
         }
-        const Cell& bal = intake::field_cell(row, c_bal);
-        if (!is_empty(bal)) {
-            if (!first_balance) first_balance = ui::num(bal);
-            last_balance = ui::num(bal);
+        // The balance after a row includes its own movement and every earlier one: the
+        // opening balance is the first balance shown with all of them taken back out.
+        if (!st.has_balance) moved_before += f.in - f.out;
+        if (m.balance) {
+            if (!st.has_balance) st.opening = *m.balance - moved_before;
+            st.has_balance = true;
+            st.closing = *m.balance;
         }
-        if (!first_flow && (f.in != 0 || f.out != 0)) first_flow = f;
-    }
-    st.has_balance = first_balance.has_value();
-    if (st.has_balance) {
-        st.closing = *last_balance;
-        const Flow f = first_flow.value_or(Flow{});
-        st.opening = *first_balance - f.in + f.out;
     }
     st.payers = ranked(party_in);
     st.payees = ranked(party_out);
@@ -195,6 +274,17 @@ std::string body(const Statement& st) {
     const double months = static_cast<double>(std::max<std::size_t>(1, st.months.size()));
     if (st.closing != 0 && st.closing < st.out / months)
         alerts.push_back({"warn", "余额偏薄", "期末余额 " + ui::wan(st.closing) + "万，不足一个月的平均支出，现金垫子偏薄。"});
+
+    if (st.sides == BalanceCheck::swapped)
+        alerts.push_back({"warn", "收付方向按余额读",
+                          "余额的增减与借贷（收支）列的表头相反：本表按余额的变化读收付方向，即表头写作支出（借方）的一列记为流入，另一列记为流出。"});
+    else if (st.sides == BalanceCheck::unconfirmed)
+        alerts.push_back({"warn", "收付方向未经余额印证",
+                          "余额的增减与借贷（收支）两列对不上，本表按表头读收付方向，流入流出请与原始流水核对。"});
+    if (st.neutral_count > 0)
+        alerts.push_back({"warn", "中性交易（不计收支）",
+                          std::to_string(st.neutral_count) + " 笔、" + ui::wan(st.neutral) +
+                              "万是自己账户之间的转移（充值、提现、零钱通存取、信用卡还款等），既不算流入也不算流出。"});
 
     std::vector<std::vector<std::string>> month_rows;
     for (const MonthFlow& m : st.months)

@@ -19,6 +19,10 @@ namespace hj::dash::bank {
 // starting with year, month and day (separated by - / . 年 月) or exactly YYYYMMDD.
 std::optional<std::int64_t> day_of(const Cell& c);
 
+// The figure a cell states: a number, or a text such as "1,234.50" or "¥-5"; none for a
+// blank or a note, so an empty balance cell is no balance of 0.
+std::optional<double> figure_of(const Cell& c);
+
 // The order to walk records in, given each record's day (none when unknown), as indexes.
 // With fewer than max(2, 0.6 × n) known days the file order stays. Otherwise a statement
 // exported newest first (its first known day later than its last) is turned round, and
@@ -29,7 +33,13 @@ std::vector<std::size_t> date_order(const std::vector<std::optional<std::int64_t
 
 struct Flow {
     double in = 0, out = 0;
+    double neutral = 0;  // a move between the holder's own accounts: neither in nor out
 };
+
+// How the running balance bears out the in/out columns: it moves as their headers say,
+// the other way round (then the columns are read the balance's way), neither clearly, or
+// too few rows to tell.
+enum class BalanceCheck { untested, agrees, swapped, unconfirmed };
 
 using Party = ops::Amount;
 
@@ -41,6 +51,9 @@ struct MonthFlow {
 struct Statement {
     std::size_t records = 0;
     double in = 0, out = 0;
+    double neutral = 0;  // own transfers set apart
+    std::size_t neutral_count = 0;
+    BalanceCheck sides = BalanceCheck::untested;
     bool has_balance = false;
     double opening = 0, closing = 0;
     std::vector<MonthFlow> months;  // first appearance in date order
@@ -52,7 +65,7 @@ struct Statement {
 };
 
 // The flow of one record: debit/credit columns first, then a signed amount, then an amount
-// read by its direction flag.
+// read by its direction flag; a flag of "/" or 中性 marks an own transfer (neutral).
 Flow flow_of(double credit, double debit, double amount, std::string_view direction);
 
 // The statement's figures.

@@ -66,7 +66,7 @@ TEST(Schemas, NineTypesInTieBreakOrderEachWithMoney) {
         }
     }
     EXPECT_EQ(got, want);
-    EXPECT_EQ(fields, 61u);
+    EXPECT_EQ(fields, 63u);
 }
 
 TEST(Schemas, AddedAliasesGoInFrontOnceAndAreNoHeaderWords) {

@@ -248,6 +248,13 @@ std::string sub_label(const Cell& c) {
     return t;
 }
 
+// A sub-label that measures stock or money (数量(主单位), 平均单价, 金额): repeated under
+// several titles it needs the title. Other repeated sub-labels (个人 | 单位 under each
+// insurance) are left to the readers that know them.
+bool is_measure_label(std::string_view w) {
+    return text::contains(w, "数量") || text::contains(w, "单价") || text::contains(w, "金额");
+}
+
 // A group row stands over a header row when its titles each span a run of two or more
 // sub-labels (期末结存 over 数量 | 单价 | 金额) and some sub-label repeats under two titles:
 // only the title then tells the repeated columns apart. Titles may also stand alone over an
@@ -272,7 +279,8 @@ bool is_group_row(const Row& top, const Row& sub) {
     for (std::size_t g = 0; g < groups.size(); ++g)
         for (std::size_t k = g + 1; k < groups.size(); ++k)
             for (const std::string& w : groups[g])
-                if (std::find(groups[k].begin(), groups[k].end(), w) != groups[k].end()) return true;
+                if (is_measure_label(w) && std::find(groups[k].begin(), groups[k].end(), w) != groups[k].end())
+                    return true;
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "intake/adapters.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <tuple>
@@ -47,10 +48,21 @@ bool side_marked(std::string_view label) {
     return drop({")", "）"}) && drop({"借", "贷"}) && drop({"(", "（"});
 }
 
+// A label of the opening figures: the group title 期初结存 over 金额 names the stock at the
+// start, which a closing field must never take by containment (结存金额 ⊂ 期初结存金额).
+bool is_opening(std::string_view normed) {
+    for (std::string_view w : {"期初", "月初", "年初", "上年", "上期"})
+        if (normed.starts_with(w)) return true;
+    return false;
+}
+
 // A schema with its aliases normalised once per recognition rather than once per label.
 struct PreparedField {
     const SchemaField* field;
     CellType type;
+    bool counts = false;  // a num field some alias of which names a quantity (数量)
+    bool prices = false;  // a num field some alias of which names a price (价)
+    bool opens = false;   // some alias names an opening figure (期初余额, 上年金额)
     std::vector<std::pair<std::string, std::size_t>> aliases;  // normalised text, its length
 };
 
@@ -63,16 +75,84 @@ PreparedSchema prepare(const Schema& s) {
     PreparedSchema p{&s, {}};
     p.fields.reserve(s.fields.size());
     for (const SchemaField& f : s.fields) {
-        PreparedField pf{&f, type_from_name(f.type), {}};
+        PreparedField pf{&f, type_from_name(f.type), false, false, false, {}};
         pf.aliases.reserve(f.aliases.size());
         for (const std::string& a : f.aliases) {
             std::string n = norm_text(a);
             std::size_t len = text::length(n);
+            pf.counts = pf.counts || (pf.type == CellType::num && text::contains(n, "数量"));
+            pf.prices = pf.prices || (pf.type == CellType::num && text::contains(n, "价"));
+            pf.opens = pf.opens || is_opening(n);
             pf.aliases.emplace_back(std::move(n), len);
         }
         p.fields.push_back(std::move(pf));
     }
     return p;
+}
+
+// What the last word of a label says the column measures: a quantity, a unit price or a
+// debit/credit side, each of which is no sum of money.
+enum class Measure { money, quantity, unit_price, side };
+
+Measure measure_of(std::string_view normed) {
+    std::string_view s = normed;
+    // A bracketed note after the word ("数量(主单位)") does not change what it measures.
+    if (s.ends_with(")") || s.ends_with("）")) {
+        const std::size_t open = std::min(s.rfind('('), s.rfind("（"));
+        if (open != std::string_view::npos && open > 0) s = s.substr(0, open);
+    }
+    if (s.ends_with("数量")) return Measure::quantity;
+    if (s.ends_with("单价")) return Measure::unit_price;
+    if (s.ends_with("方向")) return Measure::side;
+    return Measure::money;
+}
+
+// Whether a column measured as `m` may hold the field: a quantity only a field that counts,
+// a unit price only a field that prices, a side no figure at all.
+bool measure_fits(Measure m, const PreparedField& f) {
+    if (f.type != CellType::num) return true;
+    switch (m) {
+        case Measure::quantity: return f.counts;
+        case Measure::unit_price: return f.prices;
+        case Measure::side: return false;
+        case Measure::money: return true;
+    }
+    return true;
+}
+
+// Units of measure as stock and sales lists write them, compared in lower case.
+constexpr std::string_view kUnitWords[] = {
+    "个", "本", "包", "件", "套", "令", "箱", "卷", "只", "台", "张", "支", "瓶", "盒", "袋", "米", "吨", "克", "千克",
+    "公斤", "斤", "条", "把", "双", "块", "根", "片", "桶", "罐", "组", "对", "批", "册", "辆", "副", "捆", "扎", "升",
+    "毫升", "平方米", "立方米", "台套", "pcs", "pc", "kg", "g", "t", "m", "l", "ea", "set", "box", "roll"};
+
+bool is_unit_word(std::string_view s) {
+    std::string low = text::trim(s);
+    std::transform(low.begin(), low.end(), low.begin(), [](char ch) { return ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch; });
+    return std::find(std::begin(kUnitWords), std::end(kUnitWords), low) != std::end(kUnitWords);
+}
+
+// A short code of letters and digits ("30", "PCS1"), written as text.
+bool is_short_code(const Cell& c) {
+    if (!is_text(c)) return false;
+    const std::string t = text::trim(text_of(c));
+    return !t.empty() && t.size() <= 4 &&
+           std::all_of(t.begin(), t.end(), [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) != 0; });
+}
+
+// A column of unit words (个, 箱, PCS), or of short codes under a header that ends in 单位,
+// is the unit of measure: the values settle a header that could also mean a trading party
+// (单位) or a figure. It takes no field.
+bool is_unit_column(std::span<const Row> data, std::size_t p, std::string_view normed) {
+    const bool unit_header = normed.ends_with("单位");
+    int seen = 0;
+    for (const Row& row : data) {
+        const Cell& c = cell_at(row, p);
+        if (is_empty(c) || text::trim(cell_text(c)).empty()) continue;
+        if (!(is_text(c) && is_unit_word(text_of(c))) && !(unit_header && is_short_code(c))) return false;
+        if (++seen == static_cast<int>(kColSample)) break;
+    }
+    return seen > 0;
 }
 
 // One label of the effective header with what every schema asks of it, computed once.
@@ -83,6 +163,9 @@ struct Column {
     bool id_header = false;
     bool direction_header = false;
     bool vat_inclusive = false;
+    bool unit = false;  // a unit of measure, whatever the header says
+    Measure measure = Measure::money;
+    bool opening = false;
     CellType type = CellType::none;
 };
 
@@ -106,6 +189,9 @@ SheetHeader read_header(std::span<const Row> rows, int h) {
         c.direction_header = contains_any(c.normed, kDirectionWords) || side_marked(eh.labels[p]);
         c.vat_inclusive = detail::is_vat_inclusive(c.normed);
         c.type = coltype(data, p, kColSample);
+        c.measure = measure_of(c.normed);
+        c.opening = is_opening(c.normed);
+        c.unit = is_unit_column(data, p, c.normed);
         c.label = std::move(eh.labels[p]);
         sh.columns.push_back(std::move(c));
     }
@@ -187,9 +273,12 @@ FieldMapping map_prepared(const SheetHeader& sh, const PreparedSchema& ps) {
     std::vector<Cand> cands;
     for (std::size_t p = 0; p < sh.columns.size(); ++p) {
         const Column& col = sh.columns[p];
+        if (col.unit) continue;
         for (const auto& [k, score, rank] : match_prepared(col.normed, col.len, ps)) {
             const PreparedField& f = ps.fields[k];
             if (f.type == CellType::num && col.id_header) continue;
+            if (!measure_fits(col.measure, f)) continue;
+            if (col.opening && !f.opens) continue;
             if (f.field->name == "amount" && col.direction_header) continue;
             double factor = col.type == f.type ? 1.0 : col.type == CellType::none ? kTypeUnknown : kTypeMismatch;
             if (f.field->name == "sale_amount" && col.vat_inclusive) factor *= kVatInclusive;
@@ -286,6 +375,15 @@ bool total_cell(std::string_view s) {
     return chars > 0 && is_total_label(std::string_view(buf, used));
 }
 
+// A group's closing line names the group and then the total word after a blank
+// ("16K牛卡缝线本 小计"); the name may be any length.
+bool group_total_cell(std::string_view s) {
+    const std::string_view t = text::trim_view(s);
+    if (!t.ends_with("小计") && !t.ends_with("合计")) return false;
+    const std::u32string u = text::to_u32(t);
+    return u.size() > 3 && text::is_space(u[u.size() - 3]);
+}
+
 }  // namespace
 
 namespace detail {
@@ -368,7 +466,7 @@ bool is_total_row(const Row& row) {
     // Only texts can carry a total label: numbers and booleans are skipped by rule, and the
     // text of a date or a time is all digits and separators.
     for (const Cell& c : row)
-        if (is_text(c) && total_cell(text_of(c))) return true;
+        if (is_text(c) && (total_cell(text_of(c)) || group_total_cell(text_of(c)))) return true;
     return false;
 }
 

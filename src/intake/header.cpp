@@ -248,6 +248,42 @@ std::string sub_label(const Cell& c) {
     return t;
 }
 
+// A sub-label that measures stock or money (数量(主单位), 平均单价, 金额): repeated under
+// several titles it needs the title. Other repeated sub-labels (个人 | 单位 under each
+// insurance) are left to the readers that know them.
+bool is_measure_label(std::string_view w) {
+    return text::contains(w, "数量") || text::contains(w, "单价") || text::contains(w, "金额");
+}
+
+// A group row stands over a header row when its titles each span a run of two or more
+// sub-labels (期末结存 over 数量 | 单价 | 金额) and some sub-label repeats under two titles:
+// only the title then tells the repeated columns apart. Titles may also stand alone over an
+// empty cell (merged down over both rows); anything else in the upper row (a query line,
+// a title) is no group row.
+bool is_group_row(const Row& top, const Row& sub) {
+    const std::size_t width = std::max(top.size(), sub.size());
+    auto filled = [](const Row& r, std::size_t p) { return p < r.size() && !sub_label(r[p]).empty(); };
+    std::vector<std::vector<std::string>> groups;
+    for (std::size_t p = 0; p < width; ++p) {
+        if (!filled(top, p)) continue;
+        std::size_t end = p + 1;
+        while (end < width && !filled(top, end)) ++end;
+        std::vector<std::string> subs;
+        for (std::size_t q = p; q < end; ++q)
+            if (filled(sub, q)) subs.push_back(norm(sub[q]));
+        if (subs.empty() && end == p + 1) continue;  // a title merged down over both rows
+        if (subs.size() < 2) return false;
+        groups.push_back(std::move(subs));
+    }
+    if (groups.size() < 2) return false;
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        for (std::size_t k = g + 1; k < groups.size(); ++k)
+            for (const std::string& w : groups[g])
+                if (is_measure_label(w) && std::find(groups[k].begin(), groups[k].end(), w) != groups[k].end())
+                    return true;
+    return false;
+}
+
 }  // namespace detail
 
 int detect_header(std::span<const Row> rows, int maxscan) {
@@ -278,9 +314,12 @@ EffectiveHeader detail::effective_header_at(std::span<const Row> rows, int h) {
     const bool two_line_up = detail::is_qual_row(at(h)) && h >= 1 && !detail::is_qual_row(at(h - 1));
     const bool two_line_down =
         !two_line_up && static_cast<std::size_t>(h) + 1 < rows.size() && detail::is_qual_row(at(h + 1));
+    const bool grouped_up = !two_line_up && !two_line_down && h >= 1 && detail::is_group_row(at(h - 1), at(h));
+    const bool grouped_down = !two_line_up && !two_line_down && !grouped_up &&
+                              static_cast<std::size_t>(h) + 1 < rows.size() && detail::is_group_row(at(h), at(h + 1));
     EffectiveHeader eh;
-    if (two_line_up || two_line_down) {
-        int top_row = two_line_up ? h - 1 : h;
+    if (two_line_up || two_line_down || grouped_up || grouped_down) {
+        int top_row = two_line_up || grouped_up ? h - 1 : h;
         std::vector<std::string> top = detail::ffill(at(top_row));
         const Row& sub = at(top_row + 1);
         std::size_t width = std::max(top.size(), sub.size());

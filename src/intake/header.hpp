@@ -43,6 +43,9 @@ std::vector<std::string> ffill(const Row& row);
 // A second-line cell's text when it is a label; empty for figures (an opening balance
 // printed on the qualifier line must not become part of a label).
 std::string sub_label(const Cell& c);
+// Whether `top` holds group titles over runs of `sub`'s labels that repeat under several
+// titles (期初结存 / 期末结存, each over 数量 | 金额).
+bool is_group_row(const Row& top, const Row& sub);
 // The effective header for a header row already found (-1: none).
 EffectiveHeader effective_header_at(std::span<const Row> rows, int h);
 

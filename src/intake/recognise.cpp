@@ -16,6 +16,34 @@ constexpr auto PURCHASE_COLS = std::to_array<std::string_view>({
 constexpr std::string_view kPurchaseWord = "采购";
 constexpr std::string_view kNameJoint = "·";
 
+constexpr std::string_view kTrialBalance = "科目余额表";
+constexpr std::string_view kStock = "库存表";
+
+// An account code of the profit-and-loss classes (5xxx, 6xxx in either chart).
+bool is_pnl_code(std::string_view code) {
+    const std::string c = text::trim(code);
+    if (c.size() < 4 || !std::all_of(c.begin(), c.begin() + 4, [](char ch) { return ch >= '0' && ch <= '9'; }))
+        return false;
+    return c[0] == '5' || c[0] == '6';
+}
+
+// A balance table that carries a quantity beside each account's closing amount is the
+// quantity-and-amount ledger of stock accounts: a trial balance keeps no quantities. Any
+// profit-and-loss account among its rows says it is a trial balance after all.
+void settle_quantity_ledger(std::span<const Row> rows, Detection& d) {
+    if (!d.type || *d.type != kTrialBalance) return;
+    auto stock = std::find_if(d.candidates.begin(), d.candidates.end(), [](const Candidate& c) { return c.type == kStock; });
+    if (stock == d.candidates.end()) return;
+    const FieldMapping& m = stock->res;
+    const int code = column_of(m, "inv_account");
+    if (code < 0 || column_of(m, "inv_qty") < 0 || column_of(m, "inv_amount") < 0) return;
+    for (std::size_t r : record_rows(rows, m))
+        if (is_pnl_code(cell_text(field_cell(rows[r], code)))) return;
+    d.type = std::string(kStock);
+    d.mapping = m;
+    d.best = static_cast<std::size_t>(stock - d.candidates.begin());
+}
+
 }  // namespace
 
 std::string own_sheet_name(std::string_view full_name) {
@@ -40,6 +68,7 @@ RecognisedSheet recognise(std::span<const Row> rows, std::string_view sheet_name
     out.rows = rows;
     out.context = std::string(file_context) + " " + std::string(sheet_name);
     out.detection = detect_type(rows.first(std::min(rows.size(), kRecognitionRows)), out.context);
+    settle_quantity_ledger(rows, out.detection);
     out.type = out.detection.type;
     // The purchase ledger is judged by the sheet's own name, so a file name holding 采购
     // does not turn every well-formed sheet of it into purchases; the fallback for a sheet

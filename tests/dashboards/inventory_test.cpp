@@ -80,5 +80,42 @@ TEST(InventoryAging, WithoutAgingColumnsShowsTopFive) {
     EXPECT_EQ(sec.html.find("库龄60天+"), std::string::npos);
 }
 
+TEST(InventoryStock, LedgerByAccountCountsEachStockBalanceOnce) {
+    // 科目编码, 科目名称, 期末方向, 期末数量, 期末金额: the parent 1403 repeats its leaves,
+    // 1601 is a fixed asset, a 贷 side is a negative balance.
+    Rows rows{{C{"科目编码"}, C{"科目名称"}, C{"方向"}, C{"数量"}, C{"金额"}},
+              {C{"1403"}, C{"\u00a0原材料"}, C{"借"}, C{"300"}, C{"3,000.00"}},
+              {C{"1403_01"}, C{"纸箱"}, C{"借"}, C{"100"}, C{"1,000.00"}},
+              {C{"1403_02"}, C{"碳带"}, C{"借"}, C{"200"}, C{"2,000.00"}},
+              {C{"1405"}, C{"库存商品"}, C{"贷"}, C{"5"}, C{"400.00"}},
+              {C{"1405_01"}, C{"平掉的"}, C{"平"}, C{""}, C{""}},
+              {C{"1601"}, C{"固定资产"}, C{"借"}, C{"2"}, C{"311,965.82"}}};
+    const auto m = mapping(0, {{"inv_account", 0}, {"inv_product", 1}, {"inv_side", 2}, {"inv_qty", 3}, {"inv_amount", 4}});
+    const inventory::Stock s = inventory::stock_of(rows, m);
+    ASSERT_EQ(s.items.size(), 2u);  // 1405 has a child row, so only its (empty) leaf stands for it
+    EXPECT_DOUBLE_EQ(s.total, 3000);
+    EXPECT_DOUBLE_EQ(s.qty, 300);
+    EXPECT_EQ(s.negatives, 0);
+    rows.pop_back();
+    rows.erase(rows.begin() + 5);  // 1405 now a leaf on its credit side
+    const inventory::Stock t = inventory::stock_of(rows, m);
+    EXPECT_DOUBLE_EQ(t.total, 2600);
+    EXPECT_EQ(t.negatives, 1);
+    EXPECT_NE(inventory::section(rows, m, "某公司").html.find("1 个品类期末账面金额为负（合计 -0.0万"), std::string::npos);
+}
+
+TEST(InventoryStock, QuantitiesAloneStateNoMoney) {
+    Rows rows{{C{"品名"}, C{"结存本数"}}, {C{"总分类账"}, C{1500.0}}, {C{"日记账"}, C{420.0}}, {C{"退货"}, C{-20.0}}};
+    const auto m = mapping(0, {{"inv_product", 0}, {"inv_qty", 1}});
+    const inventory::Stock s = inventory::stock_of(rows, m);
+    EXPECT_FALSE(s.money);
+    ASSERT_EQ(s.items.size(), 3u);
+    EXPECT_DOUBLE_EQ(s.qty, 1900);
+    const std::string html = inventory::section(rows, m, "某公司").html;
+    EXPECT_NE(html.find("这份库存表只有数量，没有单价或金额，因此不计算库存占款。"), std::string::npos);
+    EXPECT_NE(html.find("1,900"), std::string::npos);
+    for (const char* money : {"总库存占款", "万元", "占款集中", "压现金"}) EXPECT_EQ(html.find(money), std::string::npos) << money;
+}
+
 }  // namespace
 }  // namespace hj::dash

@@ -73,7 +73,7 @@ TEST(Schemas, NineTypesInTieBreakOrderEachWithMoney) {
         }
     }
     EXPECT_EQ(got, want);
-    EXPECT_EQ(fields, 62u);
+    EXPECT_EQ(fields, 64u);
 }
 
 TEST(Schemas, AddedAliasesGoInFrontOnceAndAreNoHeaderWords) {

@@ -20,35 +20,105 @@ double over60_of(const Row& row, double amount, const AgingCols& cols) {
     return std::max(0.0, amount - young);
 }
 
+namespace {
+
+// The rows of a ledger by account code that hold stock: codes of the stock accounts (14xx)
+// under which no other row of the sheet stands. A parent row repeats its children's sum,
+// so counting the lowest rows counts every balance once.
+std::vector<std::size_t> stock_account_leaves(RowSpan rows, const std::vector<std::size_t>& at, int c_code) {
+    auto code_of = [&](std::size_t r) { return text::trim(ui::fmt(intake::field_cell(rows[r], c_code))); };
+    std::vector<std::string> codes;
+    codes.reserve(at.size());
+    for (std::size_t r : at) codes.push_back(code_of(r));
+    std::sort(codes.begin(), codes.end());
+    std::vector<std::size_t> out;
+    for (std::size_t r : at) {
+        const std::string c = code_of(r);
+        if (c.size() < 4 || !text::starts_with(c, "14")) continue;
+        auto next = std::upper_bound(codes.begin(), codes.end(), c);
+        if (next != codes.end() && text::starts_with(*next, c)) continue;
+        out.push_back(r);
+    }
+    return out;
+}
+
+bool credit_side(const Cell& c) { return text::trim(ui::fmt(c)) == "贷"; }
+
+}  // namespace
+
 Stock stock_of(RowSpan rows, const FieldMapping& res) {
     Stock s;
     const AgingCols cols = aging_cols(rows, ops::header_row_of(res));
     s.aging = cols.any();
     const int c_name = intake::column_of(res, "inv_product"), c_qty = intake::column_of(res, "inv_qty"),
-              c_amt = intake::column_of(res, "inv_amount"), c_cost = intake::column_of(res, "inv_cost");
-    for (std::size_t r : intake::record_rows(rows, res)) {
+              c_amt = intake::column_of(res, "inv_amount"), c_cost = intake::column_of(res, "inv_cost"),
+              c_code = intake::column_of(res, "inv_account"), c_side = intake::column_of(res, "inv_side");
+    s.money = c_amt >= 0 || c_cost >= 0;
+    std::vector<std::size_t> at = intake::record_rows(rows, res);
+    if (c_code >= 0) at = stock_account_leaves(rows, at, c_code);
+    for (std::size_t r : at) {
         const Row& row = rows[r];
         Item it;
         it.name = ops::trimmed(intake::field_cell(row, c_name));
         it.qty = ui::num(intake::field_cell(row, c_qty));
         it.amt = ui::num(intake::field_cell(row, c_amt));
         if (it.amt == 0) it.amt = it.qty * ui::num(intake::field_cell(row, c_cost));
-        if (it.name.empty() || it.amt == 0) continue;
+        if (credit_side(intake::field_cell(row, c_side))) {
+            it.amt = -it.amt;
+            it.qty = -it.qty;
+        }
+        if (it.name.empty() || (s.money ? it.amt == 0 : it.qty == 0)) continue;
         if (s.aging) it.over60 = over60_of(row, it.amt, cols);
         s.items.push_back(std::move(it));
     }
-    std::stable_sort(s.items.begin(), s.items.end(), [](const Item& a, const Item& b) { return a.amt > b.amt; });
+    const bool money = s.money;
+    std::stable_sort(s.items.begin(), s.items.end(),
+                     [money](const Item& a, const Item& b) { return money ? a.amt > b.amt : a.qty > b.qty; });
     for (std::size_t i = 0; i < s.items.size(); ++i) {
-        s.total += s.items[i].amt;
-        s.over60 += s.items[i].over60;
-        if (i < 5) s.top5 += s.items[i].amt;
+        const Item& it = s.items[i];
+        s.total += it.amt;
+        s.over60 += it.over60;
+        s.qty += it.qty;
+        if (i < 5) s.top5 += it.amt;
+        if (it.amt < 0) {
+            ++s.negatives;
+            s.negative_total += it.amt;
+        }
     }
     return s;
 }
 
 namespace {
 
+// A list of quantities without any price or amount: the stock is shown in quantities and
+// no money figure is stated.
+std::string quantity_body(const Stock& s, std::string_view company) {
+    std::vector<ui::Kpi> kpis{{"期末库存数量", ui::fmt(s.qty), "", "ink"},
+                              {"品类数", static_cast<double>(s.items.size()), "类", "ink"}};
+    std::vector<ui::Alert> alerts{
+        {"warn", "只有数量", "这份库存表只有数量，没有单价或金额，因此不计算库存占款。"}};
+    std::vector<ui::RankItem> ranked;
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t i = 0; i < s.items.size() && i < 25; ++i) {
+        const Item& it = s.items[i];
+        if (i < 15) ranked.push_back({text::head(it.name, 18), it.qty, "var(--warn)"});
+        rows.push_back({ui::esc(text::head(it.name, 24)), ui::fmt(it.qty), s.qty == 0 ? "0%" : ops::pct1(it.qty, s.qty) + "%"});
+    }
+    std::string h;
+    h += ui::title("库存库龄", ui::esc(company) + " · " + std::to_string(s.items.size()) + " 个品类 · 期末数量 " +
+                                   ui::fmt(s.qty));
+    h += ui::kpi_row(kpis);
+    h += ui::title("库存体检结论 · 老板必看");
+    h += ui::alerts(alerts);
+    h += ui::title("库存数量排行 TOP15", "（数量）");
+    h += ui::rank(ranked, "");
+    h += ui::title("库存数量明细 TOP25", "（点表头可排序）");
+    h += ui::table({{"品类", false}, "数量", "占比"}, rows);
+    return h;
+}
+
 std::string body(const Stock& s, std::string_view company) {
+    if (!s.money) return quantity_body(s, company);
     std::vector<ui::Kpi> kpis{{"总库存占款", ui::wan(s.total), "万元", "warn"},
                               {"品类数", static_cast<double>(s.items.size()), "类", "ink"}};
     if (s.aging) {
@@ -66,6 +136,10 @@ std::string body(const Stock& s, std::string_view company) {
         if (s.total != 0) t += "，占总库存 " + ops::whole_pct(top.amt, s.total) + "%";
         alerts.push_back({"warn", "占款集中", t + "，注意周转与呆滞。"});
     }
+    if (s.negatives > 0)
+        alerts.push_back({"bad", "账面为负",
+                          std::to_string(s.negatives) + " 个品类期末账面金额为负（合计 " + ui::wan(s.negative_total) +
+                              "万，已计入总库存），多为出库早于入库成本结转，请核对成本核算。"});
     if (s.aging && s.total != 0 && s.over60 / s.total >= 0.5)
         alerts.push_back({"warn", "库存沉淀",
                           "库存 " + ui::wan(s.total) + "万里有 " + ops::whole_pct(s.over60, s.total) + "%（" +

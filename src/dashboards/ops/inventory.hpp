@@ -27,8 +27,12 @@ struct Item {
 
 struct Stock {
     bool aging = false;       // aging columns were found
-    std::vector<Item> items;  // by amount, highest first; equal amounts in sheet order
+    bool money = true;        // an amount or unit-cost column was found; else quantities only
+    std::vector<Item> items;  // by amount (by quantity without money), highest first; ties in sheet order
     double total = 0, top5 = 0, over60 = 0;
+    double qty = 0;               // closing quantity over the items
+    int negatives = 0;            // items whose book value is below zero
+    double negative_total = 0;    // yuan
 };
 
 // The two aging columns of a header row, found by their text.
@@ -38,7 +42,9 @@ AgingCols aging_cols(RowSpan rows, std::size_t header_row);
 // the older goods, so the figure is derived rather than read from a bucket.
 double over60_of(const Row& row, double amount, const AgingCols& cols);
 
-// The stock items of an inventory list.
+// The stock items of an inventory list. A list read by account code (a quantity-and-amount
+// ledger) counts the stock accounts' (14xx) lowest rows only, so that no balance is added
+// twice and fixed assets are left out; a 贷 side makes a balance negative.
 Stock stock_of(RowSpan rows, const FieldMapping& res);
 
 // The whole page: the tab's body in the page frame.

@@ -95,9 +95,11 @@ void collect_sales(const Choice& ch, Collected& c) {
 }
 
 void collect_stock(const Choice& ch, Collected& c) {
-    c.inventory = true;
     // The inventory tab's own figures, so the two never show different 60-day amounts.
     const inventory::Stock s = inventory::stock_of(ch.rows, ch.mapping);
+    // Quantities alone carry no money figure: the cockpit then states none for stock.
+    if (!s.money) return;
+    c.inventory = true;
     c.stock_total = s.total;
     c.stock_over60 = s.over60;
     for (const inventory::Item& it : s.items) c.data.inventory.push_back({wan1(it.amt), wan1(it.over60)});

@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kMaxScan = 18;
 constexpr int kDataBonusCap = 6;
+constexpr std::size_t kMaxPeriodTitleBytes = 64;
 
 // Second header lines are made of these words.
 constexpr std::string_view kQual[] = {"借方", "贷方", "借", "贷", "数量", "金额", "单价", "总价", "本币",
@@ -209,6 +210,9 @@ int period_titles_in(const Row& row) {
 }  // namespace
 
 long period_key(std::string_view label) {
+    // A period title is a few characters; a long text (a note, a pasted paragraph) is none
+    // and is not decoded, as every row of the header scan passes through here.
+    if (label.size() > kMaxPeriodTitleBytes) return 0;
     std::u32string s;
     for (char32_t c : text::to_u32(label))
         if (!text::is_space(c)) s += c;

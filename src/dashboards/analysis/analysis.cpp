@@ -637,7 +637,9 @@ AnalysisResult analyze_many(const std::vector<fs::path>& given, const ProgressLo
             log("（跳过 " + p.filename().string() + "：读不出内容）");
             continue;
         }
-        if (company.empty()) company = company_of(p, *sheets);
+        // A later file's title may name the company when the first file's does not.
+        for (const Sheet& s : *sheets)
+            if (company.empty()) company = title_company(s.rows);
         held.push_back(std::move(sheets));
         log("已读 " + p.filename().string() + "（" + num(from_file) + " 个表）");
     }

@@ -180,10 +180,16 @@ SheetHeader read_header(std::span<const Row> rows, int h) {
     if (eh.labels.empty()) return sh;
     sh.data_start = eh.data_start;
     auto data = rows.subspan(std::min<std::size_t>(static_cast<std::size_t>(eh.data_start), rows.size()));
+    // A statement titles its amount columns by period ("2019 年 12 月 31 日", "2019 年度"):
+    // they are matched as the current and the comparison period they stand for.
+    const PeriodColumns periods = period_columns(eh.labels);
     sh.columns.reserve(eh.labels.size());
     for (std::size_t p = 0; p < eh.labels.size(); ++p) {
         Column c;
-        c.normed = norm_text(eh.labels[p]);
+        const int at = static_cast<int>(p);
+        c.normed = norm_text(at == periods.current      ? std::string_view("本期金额")
+                             : at == periods.comparison ? std::string_view("上期金额")
+                                                        : std::string_view(eh.labels[p]));
         c.len = text::length(c.normed);
         c.id_header = contains_any(c.normed, kIdHeaderWords);
         c.direction_header = contains_any(c.normed, kDirectionWords) || side_marked(eh.labels[p]);

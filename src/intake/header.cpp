@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kMaxScan = 18;
 constexpr int kDataBonusCap = 6;
+constexpr std::size_t kMaxPeriodTitleBytes = 64;
 
 // Second header lines are made of these words.
 constexpr std::string_view kQual[] = {"借方", "贷方", "借", "贷", "数量", "金额", "单价", "总价", "本币",
@@ -187,7 +188,74 @@ int headerish_in(const Row& row, const std::vector<LabelFacts>& facts) {
     return short_labels - 2 * long_texts - figures;
 }
 
+// Digits read from a code-point text; -1 when none are there.
+int read_number(const std::u32string& s, std::size_t& i, std::size_t max_digits) {
+    int v = 0;
+    std::size_t n = 0;
+    while (i < s.size() && n < max_digits && text::is_digit(s[i])) v = v * 10 + text::digit_value(s[i++]) % 10, ++n;
+    return n == 0 ? -1 : v;
+}
+
+// Period titles in a row that holds no figures: a statement's column titles, never the
+// dates of a data row (which stand beside amounts).
+int period_titles_in(const Row& row) {
+    int n = 0;
+    for (const Cell& cell : row) {
+        if (celltype(cell) == CellType::num) return 0;
+        if (is_text(cell) && period_key(text_of(cell)) > 0) ++n;
+    }
+    return n;
+}
+
 }  // namespace
+
+long period_key(std::string_view label) {
+    // A period title is a few characters; a long text (a note, a pasted paragraph) is none
+    // and is not decoded, as every row of the header scan passes through here.
+    if (label.size() > kMaxPeriodTitleBytes) return 0;
+    std::u32string s;
+    for (char32_t c : text::to_u32(label))
+        if (!text::is_space(c)) s += c;
+    std::size_t i = 0;
+    const int year = read_number(s, i, 4);
+    if (i != 4 || year < 1900 || year > 2999) return 0;
+    auto rest_is = [&](std::u32string_view tail) { return s.compare(i, std::u32string::npos, tail) == 0; };
+    if (i < s.size() && s[i] == U'年') {
+        ++i;
+        if (rest_is(U"") || rest_is(U"度") || rest_is(U"末")) return year * 10000L + 1231;
+    } else if (i < s.size() && (s[i] == U'-' || s[i] == U'/' || s[i] == U'.')) {
+        ++i;
+    } else {
+        return 0;
+    }
+    const int month = read_number(s, i, 2);
+    if (month < 1 || month > 12) return 0;
+    const bool chinese = s[4] == U'年';
+    if (chinese && i < s.size() && s[i] == U'月') {
+        ++i;
+        if (rest_is(U"") || rest_is(U"末")) return year * 10000L + month * 100 + 31;
+    } else if (!chinese && i < s.size() && s[i] == s[4]) {
+        ++i;
+    } else {
+        return 0;
+    }
+    const int day = read_number(s, i, 2);
+    if (day < 1 || day > 31) return 0;
+    if (chinese && i < s.size() && s[i] == U'日') ++i;
+    return i == s.size() ? year * 10000L + month * 100 + day : 0;
+}
+
+PeriodColumns period_columns(std::span<const std::string> labels) {
+    std::vector<std::pair<long, int>> found;  // key, column
+    for (std::size_t p = 0; p < labels.size(); ++p)
+        if (long k = period_key(labels[p]); k > 0) found.emplace_back(k, static_cast<int>(p));
+    PeriodColumns pc;
+    if (found.empty() || found.size() > 3) return pc;
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    pc.current = found[0].second;
+    if (found.size() > 1) pc.comparison = found[1].second;
+    return pc;
+}
 
 namespace detail {
 
@@ -294,7 +362,7 @@ int detect_header(std::span<const Row> rows, int maxscan) {
     for (int i = 0; i < limit; ++i) {
         const Row& row = rows[static_cast<std::size_t>(i)];
         const std::vector<LabelFacts>& facts = book.of(row);
-        int score = 3 * alias_hits_in(facts) + headerish_in(row, facts) +
+        int score = 3 * (alias_hits_in(facts) + period_titles_in(row)) + headerish_in(row, facts) +
                     std::min(detail::data_below(rows, static_cast<std::size_t>(i)), kDataBonusCap);
         if (best < 0 ? score > 0 : score > best_score) {
             best = i;

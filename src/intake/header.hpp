@@ -7,6 +7,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/value.hpp"
@@ -25,6 +26,20 @@ int detect_header(std::span<const Row> rows, int maxscan = 18);
 
 // The labels and data start of the sheet's header.
 EffectiveHeader effective_header(std::span<const Row> rows);
+
+// The period a column title names instead of a field, as a sortable key yyyymmdd:
+// "2019 年 12 月 31 日" and "2019-12-31" give 20191231, "2019 年度" and "2019年" the year's
+// end 20191231, "2019年6月" its month (20190631); 0 when the title is no period.
+long period_key(std::string_view label);
+
+// The amount columns of a statement whose columns are titled by period: the latest
+// period is the current one, the next latest the comparison (leftmost first on a tie);
+// -1 when absent. Titles of more than three periods (a month-by-month table) give none.
+struct PeriodColumns {
+    int current = -1;
+    int comparison = -1;
+};
+PeriodColumns period_columns(std::span<const std::string> labels);
 
 namespace detail {
 

@@ -153,6 +153,24 @@ TEST(Finstmt, LaterSheetsReplaceEqualItemsAndNothingReadGivesOnlyTheAlert) {
     EXPECT_EQ(html.find("财务体检"), std::string::npos);
 }
 
+TEST(Finstmt, ColumnsTitledByPeriodReadTheLatestPeriod) {
+    Sheet bs{"资产负债表", rows({{"项目", "附注", "2019 年 12 月 31 日 ", "2018 年 12 月 31 日 "},
+                                 {"流动资产： ", " ", " ", " "},
+                                 {"货币资金 ", " ", 1523366012.45, 1287230115.02},
+                                 {"资产总计 ", " ", 4602755477.63, 4100000000.0}})};
+    Sheet is{"利润表", rows({{"项目 ", "附注 ", "2018 年度 ", "2019 年度 "},
+                             {"一、营业总收入 ", " ", 3120445180.90, 2865330125.44},
+                             {"其中：营业收入 ", " ", 3120445180.90, 2865330125.44},
+                             {"四、净利润（净亏损以“－”号填列） ", " ", 1000.0, -61733094.54}})};
+    Health h = health({bs, is});
+    EXPECT_EQ(h.read, (std::vector<std::string>{"资产负债表", "利润表"}));
+    EXPECT_DOUBLE_EQ(h.bs.get({"货币资金"}), 1523366012.45);
+    EXPECT_DOUBLE_EQ(h.bs.get({"资产总计"}), 4602755477.63);
+    EXPECT_DOUBLE_EQ(h.is.get({"营业收入", "一、营业收入"}), 2865330125.44);
+    EXPECT_DOUBLE_EQ(h.is.get({"净利润"}), -61733094.54);
+    EXPECT_EQ(parse_flat(is.rows).comparison.get({"营业收入"}), 3120445180.90);
+}
+
 TEST(Finstmt, BodyTablesSortByAmountAndEscapeNames) {
     Health h = health({balance_sheet({{"货币资金", 100}, {"存货<A>", -900}, {"预付账款", 0.001}})});
     const std::string html = body(h, "某<公司>");

@@ -113,6 +113,11 @@ TEST(KmyeExtract, ChartsCodesNamesAndContras) {
         {"receivables less their allowance; payables on the credit side",
          {{"1122", "应收账款", _, _, 5000, _}, {"1231", "坏账准备", _, _, _, 500}, {"2202", "应付账款", _, _, _, 900}},
          {{"ar", 4500}, {"ap", 900}}},
+        {"an account closing on its other side counts against its bucket",
+         {{"1001", "库存现金", _, _, _, "48,463.91"},
+          {"1002", "银行存款", _, _, "81,986.80", ""},
+          {"2202", "应付账款", _, _, 300, 1000}},
+         {{"cash", 81986.80 - 48463.91}, {"ap", 700}}},
         {"a fractional code is no code",
          {{1001.0, "库存现金", _, _, 100, _}, {1002, "银行存款", _, _, 200, _}},
          {{"cash", 200}}},
@@ -162,6 +167,15 @@ TEST(KmyeExtract, CreditBalanceUnderAMergedHeadWithoutItsLastTopCell) {
     EXPECT_DOUBLE_EQ(b["ap"], 8000);
     EXPECT_DOUBLE_EQ(b["cash"], 3000);
     EXPECT_DOUBLE_EQ(b["revenue"], 9000);
+}
+
+TEST(KmyeExtract, ReportingCurrencyBeforeOriginalCurrency) {
+    Rows r = rows({{"科目编码", "科目名称", "本年累计贷方(原币)", "本年累计贷方(本位币)", "期末借方(原币)", "期末借方(本位币)"},
+                   {"1002", "银行存款", _, _, 1000, 7100},
+                   {"6001", "主营业务收入", 500, 3550, _, _}});
+    Buckets b = extract(r);
+    EXPECT_DOUBLE_EQ(b["cash"], 7100);
+    EXPECT_DOUBLE_EQ(b["revenue"], 3550);
 }
 
 TEST(KmyeExtract, CodeColumnFoundInTheFirstRowsWhenTheHeaderMissesIt) {
@@ -254,6 +268,26 @@ TEST(KmyeBuild, HealthCheckTriggersAndMessages) {
     // Boundaries: gm exactly 15 and ar exactly 30 % raise nothing.
     Report edge = build(buckets({{"revenue", 1000000}, {"cost", 850000}, {"ar", 300000}, {"income_tax", 1}}), "full");
     for (const Conclusion& c : edge.checks) EXPECT_EQ(c.tag, "当期盈利");
+}
+
+TEST(KmyeBuild, NegativeCashLeadsTheHealthCheckInEveryMode) {
+    Buckets acc = extract(tb({{"1001", "库存现金", _, _, _, 48463.91},
+                              {"1002", "银行存款", _, _, 81986.80, _},
+                              {"2202", "应付账款", _, _, _, 10000}}));
+    ASSERT_EQ(acc.negative_cash.size(), 1u);
+    EXPECT_EQ(acc.negative_cash[0].first, "1001 库存现金");
+    for (const char* mode : {"full", "balance"}) {
+        Report r = build(acc, mode);
+        ASSERT_FALSE(r.checks.empty()) << mode;
+        EXPECT_EQ(r.checks[0].tone + ":" + r.checks[0].tag, "bad:现金为负") << mode;
+        EXPECT_EQ(r.checks[0].message,
+                  "「1001 库存现金」-4.8万 期末余额在贷方，现金不可能是负数；它已从货币资金中扣除，货币资金合计 3.4万。"
+                  "多半是收款没入账、付款记重或记错科目，请先核对这些科目再看其他数字。")
+            << mode;
+    }
+    Report all_negative = build(buckets({{"cash", -20000}, {"revenue", 100000}}), "full");
+    EXPECT_EQ(all_negative.checks[0].message,
+              "货币资金合计为 -2.0万。多半是收款没入账、付款记重或记错科目，请先核对这些科目再看其他数字。");
 }
 
 TEST(KmyeBuild, BalanceModeReplacesFiguresStatementAndChecks) {

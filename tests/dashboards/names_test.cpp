@@ -25,6 +25,34 @@ TEST(AnalysisNames, CompanyFromFileName) {
     for (const Case& c : cases) EXPECT_EQ(company_name(c.in), c.want) << c.in;
 }
 
+TEST(AnalysisNames, CompanyFromTheRowsAboveTheHeader) {
+    using hj::Cell;
+    using hj::Row;
+    const Row header{Cell{std::string("科目编码")}, Cell{std::string("科目名称")}, Cell{std::string("期末余额")},
+                     Cell{std::string("期初余额")}};
+    const Row data{Cell{std::string("1001")}, Cell{std::string("库存现金")}, Cell{1.5}, Cell{2.5}};
+    const Case cases[] = {
+        {"某某纸品有限公司-科目余额表", "某某纸品有限公司"},
+        {"某某印刷有限公司 科目余额表", "某某印刷有限公司"},
+        {"编制单位：甲乙商贸有限公司  2021年06月  单位：元", "甲乙商贸有限公司"},
+        {"账户名称: 丙记餐馆", "丙记餐馆"},
+        {"丁记五金-发生额及余额表", "丁记五金"},
+        {"开户行：中国某某银行股份有限公司北京分行", ""},  // the bank, not the account holder
+        {"2021年06月-科目余额表", ""},
+        {"科目余额表", ""},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Row> rows{Row{Cell{std::string(c.in)}}, header, data, data, data};
+        EXPECT_EQ(title_company(rows), c.want) << c.in;
+    }
+    // Rows below the header are data: a customer's name there names no one.
+    const std::vector<Row> below{header, Row{Cell{std::string("甲有限公司-科目余额表")}}, data, data};
+    EXPECT_EQ(title_company(below), "");
+    hj::SheetList sheets{{"表1", {Row{Cell{std::string("乙有限公司-科目余额表")}}, header, data, data, data}}};
+    EXPECT_EQ(company_of("科目余额表-丙厂.xls", sheets), "乙有限公司");
+    EXPECT_EQ(company_of("科目余额表-丙厂.xls", {}), "丙厂");
+}
+
 TEST(AnalysisNames, CleanAndFileSafeCompany) {
     const Case clean[] = {
         {"<b>甲&乙</b>", "b甲&乙/b"}, {"  丙 'X' \"Y\" ", "丙 X Y"}, {"\x01\x1f ", "某公司"}, {"", "某公司"},

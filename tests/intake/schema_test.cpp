@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -396,3 +397,55 @@ TEST(Records, ReferToOwnedRowsAndKeepSetValuesToThemselves) {
     copy = Record{};
     EXPECT_TRUE(alive.expired());  // and let go of them with the last record
 }
+
+namespace {
+
+TEST(PeriodTitles, KeysAndTheCurrentAndComparisonColumns) {
+    const std::pair<const char*, long> keys[] = {
+        {"2019 年 12 月 31 日 ", 20191231}, {"2019年度", 20191231}, {"2019 年", 20191231}, {"2019-06-30", 20190630},
+        {"2019/6/30", 20190630},           {"2019年6月", 20190631}, {"2019", 0},            {"2019年12月31日余额", 0},
+        {"13 月", 0},                       {"2019-13-01", 0},      {"1899年度", 0},        {"2019-06/30", 0},
+    };
+    for (auto [label, key] : keys) EXPECT_EQ(period_key(label), key) << label;
+
+    struct Case {
+        std::vector<std::string> labels;
+        int current, comparison;
+    } cases[] = {
+        {{"项目", "附注", "2019 年 12 月 31 日", "2018 年 12 月 31 日"}, 2, 3},
+        {{"项目", "2018年度", "2019年度"}, 2, 1},  // the latest period is current wherever it stands
+        {{"项目", "2019年度"}, 1, -1},
+        {{"项目", "2019年1月", "2019年2月", "2019年3月", "2019年4月"}, -1, -1},  // a month-by-month table
+    };
+    for (const Case& c : cases) {
+        PeriodColumns p = period_columns(c.labels);
+        EXPECT_EQ(p.current, c.current) << c.labels[1];
+        EXPECT_EQ(p.comparison, c.comparison) << c.labels[1];
+    }
+}
+
+TEST(DetectType, StatementWithPeriodTitledColumns) {
+    // No figure-free row below competes: 流动资产： is a section row, not the header.
+    Rows rows = {{T("项目"), T("附注"), T("2019 年 12 月 31 日 "), T("2018 年 12 月 31 日 ")},
+                 {T("流动资产： "), T(" "), T(" "), T(" ")},
+                 {T("货币资金 "), T(" "), F(1523366012.45), F(1287230115.02)},
+                 {T("存货 "), T(" "), F(469909848.27), F(775275984.23)},
+                 {T("非流动资产： "), T(" "), T(" "), T(" ")},
+                 {T("固定资产 "), T(" "), F(915332145.67), F(880125432.10)},
+                 {T("资产总计 "), T(" "), F(4602755477.63), F(4100000000.00)}};
+    Detection d = detect_type(rows, "a.xlsx 资产负债表");
+    ASSERT_TRUE(d.type);
+    EXPECT_EQ(*d.type, "财务报表");
+    EXPECT_EQ(d.mapping.header_row, 0);
+    std::map<std::string, int> cols;
+    for (const auto& [field, a] : d.mapping.mapping) cols[field] = a.col;
+    EXPECT_EQ(cols["end_bal"], 2);
+    EXPECT_EQ(cols["begin_bal"], 3);
+    // Dates beside amounts are a data row's, never column titles.
+    Rows bank = {{T("交易日期"), T("摘要"), T("收入"), T("支出"), T("余额")},
+                 {T("2023年1月5日"), T("货款"), F(100.0), N, F(200.0)},
+                 {T("2023年1月6日"), T("货款"), N, F(50.0), F(150.0)}};
+    EXPECT_EQ(detect_header(bank), 0);
+}
+
+}  // namespace

@@ -129,6 +129,39 @@ int context_bonus(std::string_view type, std::string_view sheet_name) {
     return 0;
 }
 
+// Labels of columns that count things or state a side, never money.
+constexpr std::array<std::string_view, 3> NOT_MONEY_WORDS = {"数量", "单价", "方向"};
+constexpr std::size_t kEvidenceRows = 40;
+
+// Whether a mapped money column holds a figure other than 0 in the first data rows.
+bool has_money(std::span<const Row> rows, const FieldMapping& m, const intake::ColumnAssignment& a) {
+    if (std::any_of(NOT_MONEY_WORDS.begin(), NOT_MONEY_WORDS.end(), [&](std::string_view w) { return text::contains(a.header, w); }))
+        return false;
+    auto data = data_rows(rows, m);
+    for (std::size_t r = 0; r < data.size() && r < kEvidenceRows; ++r) {
+        const Cell& c = intake::field_cell(data[r], a.col);
+        if (intake::celltype(c) == intake::CellType::num && ui::num(c) != 0.0) return true;
+    }
+    return false;
+}
+
+// How much a sheet shows of the kind it is typed as, to choose among sheets of one kind:
+// first the kind's signature fields read (a trial balance without 科目 never displaces one
+// with it), then figures under its money columns (a quantity table never displaces a real
+// balance), then the number of fields read and the sheet name's hint.
+int evidence(std::string_view type, const FieldMapping& m, std::span<const Row> rows, std::string_view sheet_name) {
+    const intake::Schema* schema = intake::find_schema(type);
+    int sig = 0;
+    bool money = false;
+    for (const auto& [field, a] : m.mapping) {
+        if (!schema) break;
+        if (std::find(schema->sig.begin(), schema->sig.end(), field) != schema->sig.end()) ++sig;
+        for (const intake::SchemaField& f : schema->fields)
+            if (f.name == field && f.type == "num" && !money) money = has_money(rows, m, a);
+    }
+    return 1000 * sig + (money ? 100 : 0) + static_cast<int>(m.mapping.size()) + context_bonus(type, sheet_name);
+}
+
 void recognise(Plan& a, const std::vector<SheetView>& sheets, std::string_view label) {
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         const SheetView& s = sheets[i];
@@ -145,7 +178,7 @@ void recognise(Plan& a, const std::vector<SheetView>& sheets, std::string_view l
         }
         intake::Detection& d = r.detection;
         const std::string& type = *r.type;
-        int score = static_cast<int>(d.mapping.mapping.size()) + context_bonus(type, s.name);
+        int score = evidence(type, d.mapping, s.rows, s.name);
         std::size_t c = a.choice_at(type);
         if (c == SIZE_MAX) {
             a.best.push_back(Choice{type, s.name, s.rows, d.mapping, score});
@@ -244,7 +277,7 @@ std::string multi_sheet_note(const Plan& a, std::string_view type, bool merged) 
     for (const GroupSheet& s : group.sheets) names.push_back(s.sheet);
     if (merged)
         return ui::alerts({{"good", "已合并 " + num(names.size()) + " 张表",
-                            esc_text(type) + "：" + esc_join(names, 12) + "。这几张的明细已接在一起统一统计。"}});
+                            esc_text(type) + "：" + esc_join(names, SIZE_MAX) + "。这几张的明细已接在一起统一统计。"}});
     std::size_t used = a.best_index[a.choice_at(type)];
     std::vector<std::string> others;
     std::string used_name;
@@ -254,10 +287,24 @@ std::string multi_sheet_note(const Plan& a, std::string_view type, bool merged) 
         else
             others.push_back(group.sheets[i].sheet);
     }
+    // Sheets that name different companies above their headers are separate books, not
+    // stretches or months of one: say which company is shown.
+    std::vector<std::string> companies;
+    std::string used_company;
+    for (std::size_t i = 0; i < group.sheets.size(); ++i) {
+        std::string c = title_company(group.sheets[i].rows);
+        if (a.group_index[g][i] == used) used_company = c;
+        if (!c.empty() && std::find(companies.begin(), companies.end(), c) == companies.end()) companies.push_back(c);
+    }
+    if (companies.size() >= 2)
+        return ui::alerts({{"warn",
+                            "这份账里有 " + num(companies.size()) + " 家公司的" + esc_text(type) + "，本板块只显示「" +
+                                esc_text(used_name) + "」" + (used_company.empty() ? "" : "（" + esc_text(used_company) + "）"),
+                            esc_join(companies, SIZE_MAX) + " 是各自独立的公司，数字不能相加，所以没有合并。想看其他公司，请单独导入：" +
+                                esc_join(others, SIZE_MAX)}});
     std::string reason = in(SNAPSHOT, type) ? "这类是某个时点的余额，多张相加会把同一笔算两遍" : "这几张表的列结构不一致，接不到一起";
-    return ui::alerts({{"warn",
-                        "这一类有 " + num(names.size()) + " 张表，本板块只用了「" + esc_text(text::head(used_name, 12)) + "」",
-                        reason + "，所以没有合并。想看其他几张，请单独导入：" + esc_join(others, 12)}});
+    return ui::alerts({{"warn", "这一类有 " + num(names.size()) + " 张表，本板块只用了「" + esc_text(used_name) + "」",
+                        reason + "，所以没有合并。想看其他几张，请单独导入：" + esc_join(others, SIZE_MAX)}});
 }
 
 }  // namespace detail
@@ -430,7 +477,10 @@ AnalysisResult run(const std::vector<SheetView>& sheets, const SheetList* origin
     if (const Choice* tb = find_choice(a.best, "科目余额表")) {
         // The model test is outside the guard: its failure reaches the caller.
         bool alone_partial = a.best.size() == 1 && kmye::model_mode(tb->rows, co) == "partial";
-        if (!alone_partial) t.add("利润与资金", note_for(a, "科目余额表", false), [&] { return kmye::section(tb->rows, co); });
+        // In a workbook of several companies' books the tab names the company its sheet names.
+        const std::string own = title_company(tb->rows);
+        const std::string tb_co = own.empty() ? co : clean_company(own);
+        if (!alone_partial) t.add("利润与资金", note_for(a, "科目余额表", false), [&] { return kmye::section(tb->rows, tb_co); });
     }
     if (find_choice(a.best, "财务报表")) {
         t.add("财务报表", "", [&] {
@@ -595,8 +645,8 @@ AnalysisResult analyze(const fs::path& path, const ProgressLog& log, const std::
         if (auto cause = nothing_read_cause(path)) throw Error(*cause);
     const std::string label = path.filename().string();
     std::string cut = read_cut_warning(*book, label, log);
-    return run(detail::views_of(book->sheets), &book->sheets, company_name(path), report_folder(path, out), label, log,
-               cut, {source_name(path)});
+    return run(detail::views_of(book->sheets), &book->sheets, company_of(path, book->sheets), report_folder(path, out),
+               label, log, cut, {source_name(path)});
 }
 
 AnalysisResult analyze_many(const std::vector<fs::path>& given, const ProgressLog& log,
@@ -613,6 +663,7 @@ AnalysisResult analyze_many(const std::vector<fs::path>& given, const ProgressLo
     std::unordered_set<std::string> taken;
     std::vector<fs::path> read;  // a skipped file names neither the report nor its company
     std::vector<std::string> skipped;  // "<file>：<cause>", shown on the report as well as in the log
+    std::string company;
     for (const fs::path& p : paths) {
         const std::string base = p.filename().stem().string();
         std::shared_ptr<const intake::Workbook> book;
@@ -639,11 +690,15 @@ AnalysisResult analyze_many(const std::vector<fs::path>& given, const ProgressLo
             log("（跳过 " + skipped.back() + "）");
             continue;
         }
+        // A later file's title may name the company when the first file's does not.
+        for (const Sheet& s : book->sheets)
+            if (company.empty()) company = title_company(s.rows);
         held.push_back(std::move(book));
         read.push_back(p);
         log("已读 " + p.filename().string() + "（" + num(from_file) + " 个表）");
     }
     if (views.empty()) return {};
+    if (company.empty()) company = company_name(read.front());
     log("共 " + num(paths.size()) + " 个文件、" + num(views.size()) + " 张表，开始判型…");
     std::vector<std::string> sources;
     for (const fs::path& p : read) sources.push_back(source_name(p));
@@ -654,8 +709,8 @@ AnalysisResult analyze_many(const std::vector<fs::path>& given, const ProgressLo
         warning += ui::alerts({{"warn", "有 " + num(skipped.size()) + " 个文件没读进来",
                                 text::join(shown, "；") + "。这份报告里没有它们的数字。"}});
     }
-    return run(views, nullptr, company_name(read.front()), report_folder(read.front(), out),
-               num(read.size()) + "个文件", log, warning, sources);
+    return run(views, nullptr, company, report_folder(read.front(), out), num(read.size()) + "个文件", log, warning,
+               sources);
 }
 
 }  // namespace hj::dash

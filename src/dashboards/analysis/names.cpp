@@ -4,6 +4,7 @@
 
 #include "core/text.hpp"
 #include "dashboards/ui.hpp"
+#include "intake/header.hpp"
 
 namespace hj::dash {
 
@@ -31,7 +32,82 @@ bool is_name_char(char32_t c) {
            (c >= U'0' && c <= U'9') || c == U'(' || c == U')' || c == U'（' || c == U'）';
 }
 
+// Labels of an info line that names the entity the report is about. The bank's own name
+// (开户行) is never one of them.
+constexpr auto ENTITY_LABELS = std::to_array<std::u32string_view>({
+    U"编制单位", U"核算单位", U"单位名称", U"公司名称", U"企业名称", U"纳税人名称", U"账套名称", U"账户名称", U"户名",
+});
+
+// Words of a title that name the report, not the company; longest first where one ends another.
+constexpr auto REPORT_WORDS = std::to_array<std::u32string_view>({
+    U"发生额及余额表", U"科目余额表", U"数量金额余额表", U"余额表", U"资产负债表", U"利润表", U"损益表", U"现金流量表",
+    U"财务报表", U"会计报表", U"明细账", U"总账", U"序时簿", U"工资表", U"库存表",
+});
+
+bool is_joint(char32_t c) { return is_blank_or_dash(c) || c == U'—' || c == U'·' || c == U'：' || c == U':'; }
+
+// The text with a report word (and the joints before it) cut off its end; unchanged when
+// it ends in none.
+std::u32string without_report_word(std::u32string s, bool& cut) {
+    s = trim_if(std::move(s), is_joint);
+    for (std::u32string_view w : REPORT_WORDS)
+        if (s.size() >= w.size() && std::u32string_view(s).substr(s.size() - w.size()) == w) {
+            cut = true;
+            return trim_if(s.substr(0, s.size() - w.size()), is_joint);
+        }
+    return s;
+}
+
+bool all_name_chars(const std::u32string& s) {
+    for (char32_t c : s)
+        if (!is_name_char(c) || text::is_digit(c)) return false;
+    return true;
+}
+
+// The entity one cell above a header names: the value of an info line (编制单位：…), or a
+// title made of a company and a report word (…有限公司-科目余额表); empty otherwise.
+std::string cell_company(std::string_view cell) {
+    const std::u32string s = text::to_u32(text::trim(cell));
+    for (std::u32string_view label : ENTITY_LABELS) {
+        std::size_t at = s.find(label);
+        if (at == std::u32string::npos) continue;
+        std::size_t from = at + label.size();
+        while (from < s.size() && text::is_space(s[from])) ++from;
+        if (from >= s.size() || (s[from] != U'：' && s[from] != U':')) continue;
+        ++from;
+        while (from < s.size() && text::is_space(s[from])) ++from;
+        std::size_t to = from;
+        while (to < s.size() && !text::is_space(s[to])) ++to;
+        bool cut = false;
+        std::u32string value = without_report_word(s.substr(from, to - from), cut);
+        return value.size() >= 2 ? text::from_u32(value) : std::string();
+    }
+    if (s.find(U'：') != std::u32string::npos || s.find(U':') != std::u32string::npos) return {};
+    bool cut = false;
+    const std::u32string rest = without_report_word(s, cut);
+    std::string named = detail::file_company(text::from_u32(rest));
+    if (!named.empty() && text::to_u32(named).size() == rest.size()) return named;
+    if (cut && rest.size() >= 2 && rest.size() <= 30 && all_name_chars(rest)) return text::from_u32(rest);
+    return {};
+}
+
 }  // namespace
+
+std::string title_company(std::span<const Row> rows) {
+    const int header = intake::detect_header(rows);
+    for (int r = 0; r < header && static_cast<std::size_t>(r) < rows.size(); ++r)
+        for (const Cell& c : rows[static_cast<std::size_t>(r)]) {
+            if (!is_text(c)) continue;
+            if (std::string name = cell_company(text_of(c)); !name.empty()) return name;
+        }
+    return {};
+}
+
+std::string company_of(const std::filesystem::path& path, const SheetList& sheets) {
+    for (const Sheet& s : sheets)
+        if (std::string name = title_company(s.rows); !name.empty()) return name;
+    return company_name(path);
+}
 
 std::string company_name(const std::filesystem::path& path) {
     std::u32string s = text::to_u32(path.filename().stem().string());

@@ -4,15 +4,24 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/value.hpp"
 
 namespace hj::dash {
 
 // The company named in a file name: the base name without extension, cut after the last
 // 余额表 (and one - or _), cut before the first run of four digits, trimmed; "某公司" when empty.
 std::string company_name(const std::filesystem::path& path);
+// The company a sheet names above its header: the value of an info line (编制单位：, 单位名称：,
+// 账户名称：, …) or a title made of a company and a report word ("某某有限公司-科目余额表"),
+// with the report word cut off; empty when the rows above the header name none.
+std::string title_company(std::span<const Row> rows);
+// The company of a file: the first sheet that names one above its header, else the file name.
+std::string company_of(const std::filesystem::path& path, const SheetList& sheets);
 
 // The company without control characters and < > " ' (so generators may put it into
 // mark-up as it is), trimmed; "某公司" when empty.

@@ -10,6 +10,7 @@
 #include "dashboards/generators.hpp"
 #include "dashboards/ledger/figures.hpp"
 #include "dashboards/ui.hpp"
+#include "intake/header.hpp"
 
 namespace hj::dash::finstmt {
 
@@ -82,7 +83,7 @@ Header find_header(std::span<const Row> rows, std::span<const std::string_view> 
         for (const Cell& c : rows[i]) {
             const std::string s = squeeze(c);
             name = name || std::find(names.begin(), names.end(), s) != names.end();
-            amount = amount || contains_any(s, AMT_KEYS);
+            amount = amount || contains_any(s, AMT_KEYS) || intake::period_key(s) > 0;
         }
         if (name && amount) {
             Header h{static_cast<int>(i), {}};
@@ -106,6 +107,12 @@ AmountCols pick_amount_cols(std::span<const std::string> texts) {
             a.current = static_cast<int>(i);
         else if (a.comparison < 0 && contains_any(s, COMPARISON_WORDS))
             a.comparison = static_cast<int>(i);
+    }
+    // Columns titled by period (2019 年 12 月 31 日 | 2018 年 12 月 31 日): the latest is current.
+    if (a.current < 0) {
+        const intake::PeriodColumns p = intake::period_columns(texts);
+        a.current = p.current;
+        if (a.comparison < 0) a.comparison = p.comparison;
     }
     return a;
 }
@@ -273,6 +280,8 @@ Health health(const SheetList& sheets) {
         if (!kind) continue;
         if (*kind == "bs") {
             Balance b = parse_balance(s.rows);
+            // One column of items (项目 | 2019 年 12 月 31 日 | …) rather than two halves.
+            if (b.items.empty()) b.items = parse_flat(s.rows).current;
             if (!b.items.empty()) h.bs.merge(b.items), note("资产负债表");
         } else {
             Flat f = parse_flat(s.rows);

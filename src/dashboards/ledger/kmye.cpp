@@ -106,19 +106,44 @@ const std::vector<NameRule>& name_rules() {
     return rules;
 }
 
-constexpr std::string_view kTrialBalance = "科目余额表";
 
-// The columns found by name, by their column group of the trial balance.
-struct NamedColumn {
+struct ColumnWords {
     int Columns::*field;
-    std::string_view group;
+    std::vector<std::string_view> names;
 };
-constexpr std::array<NamedColumn, 4> NAMED_COLUMNS = {{
-    {&Columns::code, "code"},
-    {&Columns::name, "name"},
-    {&Columns::edr, "end_debit"},
-    {&Columns::ecr, "end_credit"},
-}};
+const std::vector<ColumnWords>& named_columns() {
+    static const std::vector<ColumnWords> cols = {
+        {&Columns::code, {"科目编码", "科目代码", "科目编号"}},
+        {&Columns::name, {"科目名称"}},
+        {&Columns::edr, {"期末余额借方", "期末借方"}},
+        {&Columns::ecr, {"期末余额贷方", "期末贷方"}},
+    };
+    return cols;
+}
+constexpr std::array<std::string_view, 4> BALANCE_WORDS = {"期末", "期初", "年初", "余额"};
+constexpr std::array<std::string_view, 3> COMPARISON_WORDS = {"上年", "同期", "去年"};
+
+bool contains_any(std::string_view s, std::span<const std::string_view> words) {
+    return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return text::contains(s, w); });
+}
+
+// A ledger kept in several currencies prints each amount twice, in the original currency
+// and in the reporting one; only the reporting currency adds up across accounts.
+bool in_foreign_currency(std::string_view h) { return text::contains(h, "原币") || text::contains(h, "外币"); }
+
+// The flow column of one side: year-to-date first (some ledgers carry only cumulative
+// flows and leave the period columns empty), then this period, then any other.
+int flow_column(const std::vector<std::string>& header, std::string_view side) {
+    int best = -1, best_tier = 3;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        const std::string& h = header[i];
+        if (!text::contains(h, side) || contains_any(h, BALANCE_WORDS) || contains_any(h, COMPARISON_WORDS)) continue;
+        int tier = text::contains(h, "累计") ? 0 : (text::contains(h, "本期") || text::contains(h, "本月")) ? 1 : 2;
+        if (in_foreign_currency(h)) tier += 3;
+        if (tier < best_tier) best_tier = tier, best = static_cast<int>(i);
+    }
+    return best;
+}
 
 bool four_digits(std::string_view s) {
     return s.size() == 4 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -233,6 +258,18 @@ std::string group_name(const Group& g, int name_col) {
     return {};
 }
 
+// The period-end balance of an account on its own side: an account may close on either
+// side (cash overdrawn in the books, a payable paid in advance), so both columns count
+// and the other side's balance is taken off. The row is chosen by the column of the
+// account's own side, or by the other when that one is absent.
+double closing_balance(const Group& g, const Columns& c, char side) {
+    const int own = side == 'c' ? c.ecr : c.edr;
+    const int other = side == 'c' ? c.edr : c.ecr;
+    const Row* row = &chosen_row(g.rows, own >= 0 ? own : other, c.name);
+    if (value_in(*row, own) == 0.0) row = &chosen_row(g.rows, other, c.name);
+    return value_in(*row, own) - value_in(*row, other);
+}
+
 }  // namespace
 
 double num(const Cell& v) {
@@ -266,11 +303,20 @@ double num(const Cell& v) {
 
 Columns locate_cols(const std::vector<std::string>& header) {
     Columns c;
-    for (const NamedColumn& n : NAMED_COLUMNS) c.*n.field = intake::group_column(header, kTrialBalance, n.group);
-    // The flow column of one side: year-to-date first (some ledgers carry only cumulative
-    // flows and leave the period columns empty), then this period, then any other.
-    c.dr = intake::group_column(header, kTrialBalance, "debit_flow");
-    c.cr = intake::group_column(header, kTrialBalance, "credit_flow");
+    for (const ColumnWords& w : named_columns()) {
+        for (std::string_view name : w.names) {
+            auto has = [&](const std::string& h) { return text::contains(h, name); };
+            auto it = std::find_if(header.begin(), header.end(),
+                                   [&](const std::string& h) { return has(h) && !in_foreign_currency(h); });
+            if (it == header.end()) it = std::find_if(header.begin(), header.end(), has);
+            if (it != header.end()) {
+                c.*w.field = static_cast<int>(it - header.begin());
+                break;
+            }
+        }
+    }
+    c.dr = flow_column(header, "借");
+    c.cr = flow_column(header, "贷");
     // A merged 期末余额 over 借方 | 贷方 often has no top cell over its last column, so
     // that column's label is the bare side word. Without it every credit balance
     // (payables, loans, contra accounts) would read 0.
@@ -311,12 +357,13 @@ Buckets extract(std::span<const Row> rows) {
             const int col = pl->side == 'c' ? c.cr : c.dr;
             acc.add(pl->bucket, value_in(chosen_row(g.rows, col, c.name), col));
         }
-        if (const Rule* b = find_rule(BAL, g.code)) {
-            const int col = b->side == 'c' ? c.ecr : c.edr;
-            acc.add(b->bucket, value_in(chosen_row(g.rows, col, c.name), col));
+        if (const Rule* k = find_rule(CONTRA, g.code)) {
+            acc.add(k->bucket, -closing_balance(g, c, 'c'));
+        } else if (const Rule* b = find_rule(BAL, g.code)) {
+            const double bal = closing_balance(g, c, b->side);
+            acc.add(b->bucket, bal);
+            if (b->bucket == "cash" && bal < -0.005) acc.negative_cash.emplace_back(g.code + " " + group_name(g, c.name), bal);
         }
-        if (const Rule* k = find_rule(CONTRA, g.code))
-            acc.add(k->bucket, -value_in(chosen_row(g.rows, c.ecr, c.name), c.ecr));
     }
     return acc;
 }
@@ -412,10 +459,26 @@ const std::array<Check, 6> CHECKS = {{
      }},
 }};
 
+// Cash cannot be negative: a credit balance on a cash account means unrecorded receipts,
+// payments booked twice or postings to the wrong account. It leads the health check in
+// every mode, with the figures, because every other cash figure of the page rests on it.
+std::optional<Conclusion> negative_cash_check(const Buckets& acc, const Figures& f) {
+    if (acc.negative_cash.empty() && !(f.cash < 0)) return std::nullopt;
+    std::vector<std::string> accounts;
+    for (const auto& [account, amount] : acc.negative_cash) accounts.push_back("「" + account + "」" + one(wan1(amount)) + "万");
+    std::string msg = accounts.empty() ? std::string()
+                                       : text::join(accounts, "、") + " 期末余额在贷方，现金不可能是负数";
+    if (f.cash < 0) msg += (msg.empty() ? "" : "，") + std::string("货币资金合计为 ") + one(f.cash) + "万";
+    else msg += "；它已从货币资金中扣除，货币资金合计 " + one(f.cash) + "万";
+    msg += "。多半是收款没入账、付款记重或记错科目，请先核对这些科目再看其他数字。";
+    return Conclusion{"bad", "现金为负", msg};
+}
+
 }  // namespace
 
 Report build(const Buckets& acc, std::string_view mode) {
     const Figures f = figures_of(acc);
+    const std::optional<Conclusion> negative_cash = negative_cash_check(acc, f);
     Report r;
     r.mode = std::string(mode);
     r.cash_chain = {{"货币资金", f.cash, "data"},
@@ -431,8 +494,9 @@ Report build(const Buckets& acc, std::string_view mode) {
                      {"存货", f.inventory, "万元", "blue"},
                      {"预付账款", f.prepay, "万元", "blue"}};
         r.income = {{"本表无「本期发生额」", 0, "data"}, {"利润表不可计算", 0, "calc"}};
-        r.checks = {{"warn", "数据不完整",
-                     "此表只有期末余额、缺本期发生额，已跳过利润表；请向财务索取含「本期发生额」的完整发生额及余额表，即可看到赚不赚。"}};
+        if (negative_cash) r.checks.push_back(*negative_cash);
+        r.checks.push_back({"warn", "数据不完整",
+                     "此表只有期末余额、缺本期发生额，已跳过利润表；请向财务索取含「本期发生额」的完整发生额及余额表，即可看到赚不赚。"});
         return r;
     }
     r.figures = {{"营业收入", f.rev, "万元", "blue"},
@@ -451,6 +515,7 @@ Report build(const Buckets& acc, std::string_view mode) {
     r.income.push_back({no_nonop ? "四、利润总额≈" : "四、利润总额", f.ebt, "calc"});
     r.income.push_back({f.tax_real ? "减：所得税" : "减：所得税(25%估)", f.itax, "calc"});
     r.income.push_back({"五、净利润", f.net, "net"});
+    if (negative_cash) r.checks.push_back(*negative_cash);
     for (const Check& c : CHECKS)
         if (c.when(f)) r.checks.push_back({std::string(c.tone), std::string(c.tag), c.message(f)});
     return r;

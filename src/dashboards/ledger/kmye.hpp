@@ -34,6 +34,9 @@ struct Buckets {
     std::map<std::string, double, std::less<>> v;
     double operator[](std::string_view name) const;
     void add(std::string_view name, double amount);
+    // Cash accounts whose period-end balance is on the credit side ("1001 库存现金", yuan < 0):
+    // cash cannot be negative, so each is a finding of its own even when the sum is not.
+    std::vector<std::pair<std::string, double>> negative_cash;
 };
 
 struct Diagnosis {

@@ -133,16 +133,20 @@ std::string html_60000_rows_of_cells() {
 // The guard is against hangs, not a speed test: sanitizer builds run several times
 // slower, and the suite runs two tests at a time.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr unsigned kGuardSeconds = 60;
+constexpr bool kSanitized = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr unsigned kGuardSeconds = 60;
+constexpr bool kSanitized = true;
 #else
-constexpr unsigned kGuardSeconds = 10;
+constexpr bool kSanitized = false;
 #endif
 #else
-constexpr unsigned kGuardSeconds = 10;
+constexpr bool kSanitized = false;
 #endif
+constexpr unsigned kGuardSeconds = kSanitized ? 60 : 10;
+// The sanitizer's shadow memory and quarantine hold several times what the read itself
+// does, so a resident bound there says nothing about the program's own.
+constexpr long kMemorySlack = kSanitized ? 4 : 1;
 
 struct Outcome {
     bool finished = false;  // the child ended normally within the guard
@@ -235,7 +239,7 @@ TEST(HostileFiles, ReadWithinOneGigabyteAndTheGuard) {
     for (const Case& c : cases) {
         auto path = c.make ? written(c.name, c.make()) : fixture(std::string("hostile/") + c.name);
         auto t0 = std::chrono::steady_clock::now();
-        Outcome o = read_limited(path, c.max_mb);
+        Outcome o = read_limited(path, c.max_mb * kMemorySlack);
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         EXPECT_TRUE(o.finished) << c.name << " did not finish within " << c.max_mb << " MB and " << kGuardSeconds << " s";
         EXPECT_TRUE(o.report.starts_with(c.want)) << c.name << ": " << text::head(o.report, 300);

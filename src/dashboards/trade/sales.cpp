@@ -161,6 +161,7 @@ struct GroupSums {
     std::string key;
     std::unordered_map<std::string, double> by_product;
     long long rows = 0;
+    double revenue = 0;
 };
 
 bool same_amount(double a, double b) { return std::abs(a - b) <= std::max(0.02, 1e-5 * std::abs(a)); }
@@ -232,14 +233,29 @@ Basis basis_of(RowSpan rows, const FieldMapping& res) {
     if (col.customer >= 0) {
         trade::Grouped<GroupSums> groups;
         std::string buf, pbuf;
+        double grand = 0;
         for (std::size_t i : kept) {
             GroupSums& g = groups.at(trade::group_key_view(intake::field_cell(rows[i], col.customer), buf),
-                                     [](const std::string& k) { return GroupSums{k, {}, 0}; });
-            g.by_product[std::string(trade::group_key_view(intake::field_cell(rows[i], col.product), pbuf))] +=
-                rev_cost(rows[i], col).revenue;
+                                     [](const std::string& k) { return GroupSums{k, {}, 0, 0}; });
+            const double r = rev_cost(rows[i], col).revenue;
+            g.revenue += r;
+            grand += r;
             ++g.rows;
         }
-        b.total_groups = total_groups_of(groups.items(), col.product >= 0);
+        // A group that repeats the others product by product also repeats their sum, so the
+        // product-level check (a map per group) runs only when some group is about half of all.
+        const bool half = std::any_of(groups.items().begin(), groups.items().end(), [&](const GroupSums& g) {
+            return g.revenue != 0 && std::abs(g.revenue - (grand - g.revenue)) <= 1.0 + 1e-3 * std::abs(g.revenue);
+        });
+        const bool by_product = col.product >= 0 && half;
+        if (by_product)
+            for (std::size_t i : kept) {
+                GroupSums& g = groups.at(trade::group_key_view(intake::field_cell(rows[i], col.customer), buf),
+                                         [](const std::string& k) { return GroupSums{k, {}, 0, 0}; });
+                g.by_product[std::string(trade::group_key_view(intake::field_cell(rows[i], col.product), pbuf))] +=
+                    rev_cost(rows[i], col).revenue;
+            }
+        b.total_groups = total_groups_of(groups.items(), by_product);
         if (!b.total_groups.empty()) {
             std::erase_if(kept, [&](std::size_t i) {
                 const std::string_view k = trade::group_key_view(intake::field_cell(rows[i], col.customer), buf);

@@ -128,12 +128,12 @@ function _b(op){var b=window.hjBridge;return b&&typeof b[op]==='function'?b:null
 function _call(op,arg){var b=_b(op);try{return Promise.resolve(arg===undefined?b[op]():b[op](arg));}catch(e){return Promise.reject(e);}}
 function _goHome(){if(_b('go_home'))_call('go_home').catch(function(){});}
 (function(){
-  var start=Date.now();
+  var start=performance.now();
   var probe=setInterval(function(){
     if(_b('go_home')){
       clearInterval(probe);
       ['_appbar','_navacts'].forEach(function(id){var e=document.getElementById(id);if(e)e.style.display='flex';});
-    }else if(Date.now()-start>=180000){clearInterval(probe);}
+    }else if(performance.now()-start>=180000){clearInterval(probe);}
   },200);
 })();
 function _pageHtml(){

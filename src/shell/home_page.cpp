@@ -127,13 +127,13 @@ code{font-family:Consolas,monospace;background:var(--zebra);padding:0 4px;border
       db.textContent = DB_EMPTY;
     }
   }
-  var started = Date.now();
+  var started = performance.now();
   var poll = setInterval(function () {
     var b = bridge('case_summary');
     if (b) {
       clearInterval(poll);
       b.case_summary().then(fill);
-    } else if (Date.now() - started >= 60000) {
+    } else if (performance.now() - started >= 60000) {
       clearInterval(poll);
       $('cn').textContent = '桥接未就绪 —— 请在「衡鉴」软件里打开';
     }

@@ -173,13 +173,13 @@ function start(){
   },function(e){showErr(failText(e));renderFiles();});
 }
 function info(){
-  var secs=Math.round((Date.now()-S.started)/1000);
+  var secs=Math.round((performance.now()-S.started)/1000);
   $('progInfo').textContent='　'+$('plog').childNodes.length+' 步 · 已用 '+secs+' 秒'+(S.mode==='run'&&S.eta>0?' · 预计约 '+S.eta+' 秒':'');
 }
 // The worker's job, an analysis ('run') or the check of picked files ('check'), shown in
 // one progress card; the page stays usable meanwhile.
 function follow(since,mode){
-  S.running=true;S.since=since;S.started=Date.now();S.mode=mode||'run';
+  S.running=true;S.since=since;S.started=performance.now();S.mode=mode||'run';
   var check=S.mode==='check';
   $('progTitle').textContent=check?'检查文件':'分析进度';
   $('progErrHead').textContent=check?'检查没有完成：':'分析没有完成：';
@@ -210,14 +210,14 @@ function poll(){
 $('pick').onclick=pick;
 $('start').onclick=start;
 (function(){
-  var t0=Date.now(),hint=$('hint').textContent;
+  var t0=performance.now(),hint=$('hint').textContent;
   var probe=setInterval(function(){
     if(_b('dash_state')){
       clearInterval(probe);
       $('hint').textContent=hint;
       answer(_call('dash_state'),render);
-    }else if(Date.now()-t0>=180000){clearInterval(probe);}
-    else if(Date.now()-t0>=3000){$('hint').textContent='请在「策览」软件里打开本页面，才能导入文件。';}
+    }else if(performance.now()-t0>=180000){clearInterval(probe);}
+    else if(performance.now()-t0>=3000){$('hint').textContent='请在「策览」软件里打开本页面，才能导入文件。';}
   },200);
 })();
 )JS";

@@ -52,9 +52,9 @@ ${delay ? `setTimeout(function(){window.hjBridge=b;},${delay});` : 'window.hjBri
 
 const sleep = (ms) => `new Promise(r=>setTimeout(r,${ms}))`;
 const until = async (page, cond, ms = 5000) => {
-  const t0 = Date.now();
+  const t0 = performance.now();
   while (!(await page.eval(cond))) {
-    if (Date.now() - t0 > ms) throw new Error(`not reached in ${ms} ms: ${cond}`);
+    if (performance.now() - t0 > ms) throw new Error(`not reached in ${ms} ms: ${cond}`);
     await page.eval(sleep(50));
   }
 };

@@ -105,7 +105,7 @@ test('action bars: hidden without the bridge, shown when it arrives late, probe 
   await page.close();
 
   // The clock jumps past three minutes before the bridge shows up: the page stays bare.
-  const late = await browser.newPage({ preload: `(()=>{const n=Date.now.bind(Date),t0=n();Date.now=()=>n()+(window.__skew||0);})();` });
+  const late = await browser.newPage({ preload: `(()=>{const n=performance.now.bind(performance);performance.now=()=>n()+(window.__skew||0);})();` });
   await late.goto(url('tabs.html'));
   await late.eval(`window.__skew=180000`);
   await late.eval(sleep(450));

@@ -56,6 +56,17 @@ bool is_opening(std::string_view normed) {
     return false;
 }
 
+// A model number (规格型号, 型号) and the item's name (名称, 货品名称, 物料名称).
+bool is_model_label(std::string_view normed) { return text::contains(normed, "型号"); }
+bool is_item_name_label(std::string_view normed) {
+    if (normed == "名称") return true;
+    if (!text::ends_with(normed, "名称")) return false;
+    const std::string_view head = normed.substr(0, normed.size() - std::string_view("名称").size());
+    for (std::string_view w : {"品", "货", "物", "料"})
+        if (text::contains(head, w)) return true;
+    return false;
+}
+
 // A schema with its aliases normalised once per recognition rather than once per label.
 struct PreparedField {
     const SchemaField* field;
@@ -63,6 +74,7 @@ struct PreparedField {
     bool counts = false;  // a num field some alias of which names a quantity (数量)
     bool prices = false;  // a num field some alias of which names a price (价)
     bool opens = false;   // some alias names an opening figure (期初余额, 上年金额)
+    bool modelled = false;  // a text field some alias of which is a model number (规格型号)
     std::vector<std::pair<std::string, std::size_t>> aliases;  // normalised text, its length
 };
 
@@ -75,7 +87,7 @@ PreparedSchema prepare(const Schema& s) {
     PreparedSchema p{&s, {}};
     p.fields.reserve(s.fields.size());
     for (const SchemaField& f : s.fields) {
-        PreparedField pf{&f, type_from_name(f.type), false, false, false, {}};
+        PreparedField pf{&f, type_from_name(f.type), false, false, false, false, {}};
         pf.aliases.reserve(f.aliases.size());
         for (const std::string& a : f.aliases) {
             std::string n = norm_text(a);
@@ -83,6 +95,7 @@ PreparedSchema prepare(const Schema& s) {
             pf.counts = pf.counts || (pf.type == CellType::num && text::contains(n, "数量"));
             pf.prices = pf.prices || (pf.type == CellType::num && text::contains(n, "价"));
             pf.opens = pf.opens || is_opening(n);
+            pf.modelled = pf.modelled || (pf.type == CellType::text && is_model_label(n));
             pf.aliases.emplace_back(std::move(n), len);
         }
         p.fields.push_back(std::move(pf));
@@ -155,6 +168,39 @@ bool is_unit_column(std::span<const Row> data, std::size_t p, std::string_view n
     return seen > 0;
 }
 
+// A stand-in where a name should be ("XXX", "***", "-"): the export kept the column but
+// hid or never filled the names.
+bool is_placeholder_text(std::string_view t) {
+    bool any = false;
+    for (std::size_t i = 0; i < t.size();) {
+        const char32_t cp = text::next_cp(t, i);
+        if (text::is_space(cp)) continue;
+        switch (cp) {
+            case U'X': case U'x': case U'*': case U'＊': case U'-': case U'—': case U'－': case U'/': case U'／':
+            case U'?': case U'？': case U'.':
+                any = true;
+                break;
+            default:
+                return false;
+        }
+    }
+    return any;
+}
+
+// A column whose every value seen is a placeholder names nothing.
+bool is_placeholder_column(std::span<const Row> data, std::size_t p) {
+    int seen = 0;
+    for (const Row& row : data) {
+        const Cell& c = cell_at(row, p);
+        if (is_empty(c)) continue;
+        const std::string t = cell_text(c);
+        if (text::trim_view(t).empty()) continue;
+        if (!is_text(c) || !is_placeholder_text(t)) return false;
+        if (++seen == static_cast<int>(kColSample)) break;
+    }
+    return seen > 0;
+}
+
 // One label of the effective header with what every schema asks of it, computed once.
 struct Column {
     std::string label;
@@ -164,6 +210,7 @@ struct Column {
     bool direction_header = false;
     bool vat_inclusive = false;
     bool unit = false;  // a unit of measure, whatever the header says
+    bool placeholder = false;  // every value a stand-in such as XXX
     Measure measure = Measure::money;
     bool opening = false;
     CellType type = CellType::none;
@@ -198,6 +245,7 @@ SheetHeader read_header(std::span<const Row> rows, int h) {
         c.measure = measure_of(c.normed);
         c.opening = is_opening(c.normed);
         c.unit = is_unit_column(data, p, c.normed);
+        c.placeholder = c.type == CellType::text && is_placeholder_column(data, p);
         c.label = std::move(eh.labels[p]);
         sh.columns.push_back(std::move(c));
     }
@@ -273,6 +321,27 @@ void prefer_earlier_alias(std::vector<Cand>& cands, const PreparedSchema& ps) {
     }
 }
 
+// A model number (规格型号, 型号) is the product only on a sheet without a name column:
+// beside 名称 it tells variants of one item apart, and the owner sums by the item. The
+// name column then takes the field ahead of the model (but after a column named exactly
+// as the field, such as 商品名称).
+void name_before_model(const SheetHeader& sh, const PreparedSchema& ps, std::vector<Cand>& cands) {
+    for (std::size_t k = 0; k < ps.fields.size(); ++k) {
+        const PreparedField& f = ps.fields[k];
+        if (!f.modelled) continue;
+        const auto model = [&](const Cand& c) { return c.field == k && is_model_label(sh.columns[c.col].normed); };
+        if (std::none_of(cands.begin(), cands.end(), model)) continue;
+        const std::size_t last = f.aliases.size();
+        for (Cand& c : cands)
+            if (model(c)) c.rank = last + 1;
+        for (std::size_t p = 0; p < sh.columns.size(); ++p) {
+            const Column& col = sh.columns[p];
+            if (col.type == CellType::text && !col.unit && !col.placeholder && is_item_name_label(col.normed))
+                cands.push_back({1.0, p, k, last, true});
+        }
+    }
+}
+
 FieldMapping map_prepared(const SheetHeader& sh, const PreparedSchema& ps) {
     FieldMapping fm;
     if (sh.data_start < 0) return fm;
@@ -291,6 +360,7 @@ FieldMapping map_prepared(const SheetHeader& sh, const PreparedSchema& ps) {
             cands.push_back({score * factor, p, k, rank, col.type == f.type});
         }
     }
+    name_before_model(sh, ps, cands);
     // Equal confidence on a figure goes to the alias listed first (a net or ex-VAT amount
     // is listed before its gross sibling); otherwise, and then, to the leftmost column.
     const auto rank = [&](const Cand& c) { return ps.fields[c.field].type == CellType::num ? c.rank : 0; };
@@ -299,13 +369,29 @@ FieldMapping map_prepared(const SheetHeader& sh, const PreparedSchema& ps) {
     });
     prefer_earlier_alias(cands, ps);
     std::vector<bool> col_used(sh.columns.size()), field_used(ps.fields.size());
+    std::vector<Cand> chosen;
     for (const Cand& c : cands) {
         if (col_used[c.col] || field_used[c.field] || c.conf < kMinConf) continue;
         col_used[c.col] = field_used[c.field] = true;
+        chosen.push_back(c);
+    }
+    // Names that are all placeholders give way to another column the field could take
+    // (the account code beside 科目名称 "XXX"); with none, they stay.
+    for (Cand& c : chosen) {
+        if (!sh.columns[c.col].placeholder || ps.fields[c.field].type != CellType::text) continue;
+        for (const Cand& other : cands)
+            if (other.field == c.field && !col_used[other.col] && !sh.columns[other.col].placeholder &&
+                other.conf > 0) {
+                col_used[c.col] = false;
+                col_used[other.col] = true;
+                c = other;
+                break;
+            }
+    }
+    for (const Cand& c : chosen)
         fm.mapping.emplace_back(ps.fields[c.field].field->name,
                                 ColumnAssignment{static_cast<int>(c.col), sh.columns[c.col].label,
                                                  detail::round2(c.conf), level_of(c.conf)});
-    }
     fm.header_row = sh.data_start - 1;
     fm.data_start = sh.data_start;
     return fm;

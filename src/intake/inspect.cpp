@@ -49,6 +49,9 @@ std::string explain_detection(const Detection& d) {
     std::string why = "最接近「" + best->type + "」（表头在第 " + std::to_string(best->res.header_row + 1) +
                       " 行，已映射：" + mapped + "）";
     if (best->no_money) return why + "，但没有任何金额或数量列映射成功";
+    // Its signature was met, so the rows were what failed: no line item of a statement.
+    if (best->type == "财务报表" && (best->sig_hit >= 2 || (best->sig_hit >= 1 && best->ctx >= 1)))
+        return why + "，但表里没有资产负债表、利润表或现金流量表的项目（像是申报表或空白表样），不当作财务报表读";
     std::string sigs;
     if (const Schema* s = find_schema(best->type))
         for (const std::string& f : s->sig) sigs += (sigs.empty() ? "" : "、") + f;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/text.hpp"
+#include "intake/mapper.hpp"
 
 namespace hj::intake {
 
@@ -44,6 +45,37 @@ void settle_quantity_ledger(std::span<const Row> rows, Detection& d) {
     d.best = static_cast<std::size_t>(stock - d.candidates.begin());
 }
 
+constexpr std::string_view kStatement = "财务报表";
+constexpr std::size_t kStatementScanRows = 200;
+
+// Line items a balance sheet, an income statement or a cash-flow statement always carries.
+constexpr auto STATEMENT_ITEMS = std::to_array<std::string_view>({
+    "货币资金", "应收账款", "存货", "固定资产", "资产总计", "资产合计", "负债合计", "所有者权益合计", "股东权益合计",
+    "未分配利润", "实收资本", "短期借款", "应付账款", "流动资产合计", "流动负债合计", "营业收入", "营业成本", "营业利润",
+    "利润总额", "净利润", "销售费用", "管理费用", "财务费用", "经营活动", "投资活动", "筹资活动", "现金及现金等价物",
+});
+
+// A form laid out like a statement (项目 beside 本期 / 期末 columns), such as a social
+// insurance or tax return, is no financial statement unless its rows hold at least two of
+// a statement's line items: read as one it would show a statement of zeros.
+void settle_statement_form(std::span<const Row> rows, Detection& d) {
+    if (!d.type || *d.type != kStatement) return;
+    std::array<bool, STATEMENT_ITEMS.size()> seen{};
+    int hits = 0;
+    const std::size_t from = static_cast<std::size_t>(std::max(d.mapping.header_row, 0));
+    for (std::size_t r = from; r < rows.size() && r < from + kStatementScanRows; ++r)
+        for (const Cell& c : rows[r]) {
+            if (!is_text(c)) continue;
+            const std::string t = norm_text(text_of(c));  // 资 产 总 计 is 资产总计
+            for (std::size_t i = 0; i < STATEMENT_ITEMS.size(); ++i)
+                if (!seen[i] && text::contains(t, STATEMENT_ITEMS[i])) {
+                    seen[i] = true;
+                    if (++hits >= 2) return;
+                }
+        }
+    d.type.reset();
+}
+
 }  // namespace
 
 std::string own_sheet_name(std::string_view full_name) {
@@ -69,6 +101,7 @@ RecognisedSheet recognise(std::span<const Row> rows, std::string_view sheet_name
     out.context = std::string(file_context) + " " + std::string(sheet_name);
     out.detection = detect_type(rows.first(std::min(rows.size(), kRecognitionRows)), out.context);
     settle_quantity_ledger(rows, out.detection);
+    settle_statement_form(rows, out.detection);
     out.type = out.detection.type;
     // The purchase ledger is judged by the sheet's own name, so a file name holding 采购
     // does not turn every well-formed sheet of it into purchases; the fallback for a sheet

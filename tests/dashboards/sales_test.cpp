@@ -191,6 +191,41 @@ TEST(SalesBasis, LinesThatAreNotSalesAndRowsThatRepeatOthers) {
     }
 }
 
+TEST(SalesBasis, LinesWithoutAnItemThatRepeatTheSumNextToThem) {
+    // customer, product, revenue → revenue counted and lines left out as subtotals.
+    struct Line {
+        const char* customer;
+        const char* product;
+        double revenue;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Line> lines;
+        double revenue;
+        long long subtotals;
+    };
+    const std::vector<Case> cases = {
+        {"a blank line under its items", {{"甲", "A", 10}, {"乙", "B", 20}, {"", "", 30}}, 30, 1},
+        {"category lines over their items",
+         {{"", "纸品类", 30}, {"甲", "A", 10}, {"乙", "B", 20}, {"", "笔类", 5}, {"甲", "C", 2}, {"乙", "D", 3}}, 35, 2},
+        {"subtotals and a grand total",
+         {{"甲", "A", 10}, {"乙", "B", 20}, {"", "", 30}, {"甲", "C", 5}, {"乙", "D", 5}, {"", "", 10}, {"", "", 40}}, 40, 3},
+        {"a sale that names its item stays", {{"甲", "A", 10}, {"乙", "B", 20}, {"丙", "C", 30}}, 60, 0},
+        {"a sale without item but with its customer stays", {{"甲", "A", 10}, {"乙", "B", 20}, {"丙", "", 30}}, 60, 0},
+        {"a blank line equal to a single line stays", {{"甲", "A", 10}, {"", "", 10}}, 20, 0},
+        {"a blank line that is no sum stays", {{"甲", "A", 10}, {"乙", "B", 20}, {"", "", 25}}, 55, 0},
+    };
+    for (const Case& k : cases) {
+        Rows data;
+        for (const Line& l : k.lines) data.push_back({c(l.customer), c(l.product), c(l.revenue), c(l.revenue * 0.8)});
+        const auto s = test::sheet({"customer", "product", "sale_amount", "cost_amount"}, std::move(data));
+        const Figures f = compute(s.rows, s.mapping);
+        EXPECT_DOUBLE_EQ(f.revenue, k.revenue) << k.what;
+        EXPECT_EQ(f.basis.subtotal_rows, k.subtotals) << k.what;
+        EXPECT_EQ(basis_notes(f.basis).find("是小计行") != std::string::npos, k.subtotals > 0) << k.what;
+    }
+}
+
 TEST(SalesBasis, AStatusNameBesideItsCodeUnderTheSameHeading) {
     const auto s = test::sheet({"customer", "sale_amount", "status", "status"},
                                {{c("甲"), c(100), c("S"), c("已过账")}, {c("乙"), c(50), c("X"), c("作废")}});

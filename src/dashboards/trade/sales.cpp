@@ -199,6 +199,69 @@ std::vector<std::string> total_groups_of(std::vector<GroupSums>& groups, bool by
     return out;
 }
 
+// Words a category heading or a subtotal line ends with in the item column.
+constexpr std::string_view CATEGORY_ENDS[] = {"类", "类别", "分类", "大类", "系列"};
+
+// A line that could stand for others: no item name (or a category's), and, where the
+// sheet has them, no date or no customer of its own. A sale always names what was sold
+// and to whom, on which day; only such a line is ever tested against its neighbours.
+bool could_be_subtotal(const Row& row, const Columns& col, std::string& buf) {
+    const int name = col.product >= 0 ? col.product : col.customer;
+    if (name < 0) return false;
+    const std::string_view item = ops::trimmed_view(intake::field_cell(row, name), buf);
+    if (!item.empty() && std::none_of(std::begin(CATEGORY_ENDS), std::end(CATEGORY_ENDS),
+                                      [&](std::string_view w) { return text::ends_with(item, w); }))
+        return false;
+    const auto blank = [&](int c) { return c >= 0 && ops::trimmed_view(intake::field_cell(row, c), buf).empty(); };
+    const bool others = col.product >= 0 && (col.date >= 0 || col.customer >= 0);
+    return !others || blank(col.date) || (col.customer != name && blank(col.customer));
+}
+
+// Lines that repeat a sum of the item lines next to them: the run since the previous
+// such candidate (a subtotal under its items), the run up to the next one (a category
+// line over its items), or every item line above (a grand total). A run needs two lines
+// or more, and the amount must not be zero, so a lone sale equal to its neighbour stays.
+std::vector<bool> subtotal_lines(RowSpan rows, const std::vector<std::size_t>& kept, const Columns& col) {
+    std::vector<bool> out(kept.size());
+    std::vector<bool> candidate(kept.size());
+    std::vector<double> amount(kept.size());
+    std::string buf;
+    bool any = false;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        candidate[k] = could_be_subtotal(rows[kept[k]], col, buf);
+        any = any || candidate[k];
+    }
+    if (!any) return out;
+    for (std::size_t k = 0; k < kept.size(); ++k) amount[k] = rev_cost(rows[kept[k]], col).revenue;
+    // Sums and counts of the item lines before each line, and of each run between candidates.
+    double all_above = 0;
+    long long n_above = 0;
+    double run = 0;
+    long long n_run = 0;
+    std::vector<double> run_after(kept.size());
+    std::vector<long long> n_after(kept.size());
+    for (std::size_t k = kept.size(); k-- > 0;)
+        if (k + 1 < kept.size() && !candidate[k + 1]) {
+            run_after[k] = run_after[k + 1] + amount[k + 1];
+            n_after[k] = n_after[k + 1] + 1;
+        }
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        if (!candidate[k]) {
+            all_above += amount[k];
+            ++n_above;
+            run += amount[k];
+            ++n_run;
+            continue;
+        }
+        const double a = amount[k];
+        out[k] = a != 0 && ((n_run >= 2 && same_amount(a, run)) || (n_after[k] >= 2 && same_amount(a, run_after[k])) ||
+                            (n_above >= 2 && same_amount(a, all_above)));
+        run = 0;
+        n_run = 0;
+    }
+    return out;
+}
+
 std::string sales_ranks(const Figures& f) {
     std::vector<std::pair<std::string, double>> products, customers;
     for (const Group& g : f.products) products.emplace_back(g.key, g.revenue);
@@ -229,6 +292,14 @@ Basis basis_of(RowSpan rows, const FieldMapping& res) {
         } else {
             kept.push_back(i);
         }
+    }
+    const std::vector<bool> subtotal = subtotal_lines(rows, kept, col);
+    b.subtotal_rows = std::count(subtotal.begin(), subtotal.end(), true);
+    if (b.subtotal_rows > 0) {
+        std::vector<std::size_t> items;
+        for (std::size_t k = 0; k < kept.size(); ++k)
+            if (!subtotal[k]) items.push_back(kept[k]);
+        kept = std::move(items);
     }
     if (col.customer >= 0) {
         trade::Grouped<GroupSums> groups;
@@ -284,6 +355,9 @@ std::string basis_notes(const Basis& b) {
         h += ui::note(text::join(names, "、") + "的 " + std::to_string(b.total_group_rows) +
                       " 行是其余各组逐项的合计，未重复计入。");
     }
+    if (b.subtotal_rows > 0)
+        h += ui::note(std::to_string(b.subtotal_rows) +
+                      " 行没有品名（或只写了类别），金额正好等于相邻各行之和，是小计行，未重复计入。");
     return h;
 }
 

@@ -46,10 +46,13 @@ struct Basis {
     double set_apart_revenue = 0;
     std::vector<std::string> total_groups;  // customer values whose rows repeat the others' sum
     long long total_group_rows = 0;
+    long long subtotal_rows = 0;  // lines without an item that repeat the sum of the lines next to them
 };
 // A line whose status says 作废, 关闭, 取消 or 退款成功 is set apart. A customer value
 // (全平台, 全部 ...) whose rows repeat, product by product, the sum of the other customers'
-// rows is a total and is left out, as is one named as all of them.
+// rows is a total and is left out, as is one named as all of them. A line without an item
+// name (or named as a category) whose amount is the sum of the run of item lines above or
+// below it, or of every item line above it, is an unlabelled subtotal and is left out.
 Basis basis_of(RowSpan rows, const FieldMapping& res);
 // The sentences that say on which basis the figures stand: no cost column, revenue with
 // VAT, lines set apart, total rows left out. Mark-up; empty when there is nothing to say.

@@ -229,10 +229,19 @@ void combine_groups(Plan& a, const ProgressLog& log) {
             if (same) {
                 const GroupSheet& first = group.sheets.front();
                 Rows rows(first.rows.begin(), first.rows.end());
-                std::set<Signature> seen{signature(first.rows, first.mapping)};
+                // Sheets named for different months are different months however alike
+                // their rows (a fixed monthly fee); a repeat within one month is a copy.
+                auto month_of = [](const GroupSheet& s) { return sheet_month(intake::own_sheet_name(s.sheet)); };
+                std::vector<std::pair<Signature, int>> seen{{signature(first.rows, first.mapping), month_of(first)}};
                 for (std::size_t i = 1; i < group.sheets.size(); ++i) {
                     const GroupSheet& s = group.sheets[i];
-                    if (!seen.insert(signature(s.rows, s.mapping)).second) continue;
+                    const Signature sig = signature(s.rows, s.mapping);
+                    const int month = month_of(s);
+                    const bool copy = std::any_of(seen.begin(), seen.end(), [&](const auto& e) {
+                        return e.first == sig && (e.second == month || e.second < 0 || month < 0);
+                    });
+                    if (copy) continue;
+                    seen.emplace_back(sig, month);
                     auto data = data_rows(s.rows, s.mapping);
                     rows.insert(rows.end(), data.begin(), data.end());
                 }

@@ -34,6 +34,13 @@ std::string unreadable_reason(const std::filesystem::path& path, const std::stri
 
 }  // namespace
 
+bool refused_as_statement(const Detection& d) {
+    if (d.type || d.best >= d.candidates.size()) return false;
+    // Its signature was met, so the rows were what failed.
+    const Candidate& c = d.candidates[d.best];
+    return c.type == "财务报表" && !c.no_money && (c.sig_hit >= 2 || (c.sig_hit >= 1 && c.ctx >= 1));
+}
+
 std::string explain_detection(const Detection& d) {
     if (d.type) return {};
     if (d.mapping.header_row < 0)
@@ -49,8 +56,7 @@ std::string explain_detection(const Detection& d) {
     std::string why = "最接近「" + best->type + "」（表头在第 " + std::to_string(best->res.header_row + 1) +
                       " 行，已映射：" + mapped + "）";
     if (best->no_money) return why + "，但没有任何金额或数量列映射成功";
-    // Its signature was met, so the rows were what failed: no line item of a statement.
-    if (best->type == "财务报表" && (best->sig_hit >= 2 || (best->sig_hit >= 1 && best->ctx >= 1)))
+    if (refused_as_statement(d))
         return why + "，但表里没有资产负债表、利润表或现金流量表的项目（像是申报表或空白表样），不当作财务报表读";
     std::string sigs;
     if (const Schema* s = find_schema(best->type))

@@ -21,6 +21,10 @@ Json inspect_sheet(const Sheet& sheet, std::string_view file_base, Detection* de
 // unreadable, sheet not recognised), one line the auditor can act on.
 Json inspect_file(const std::filesystem::path& path, std::string* why);
 
+// Whether the sheet was refused as a financial statement though laid out as one: its rows
+// hold no line item of a statement (a tax or social insurance return, a blank form).
+bool refused_as_statement(const Detection& d);
+
 // Why a sheet was not recognised, in the auditor's words; empty when it was.
 std::string explain_detection(const Detection& d);
 

@@ -8,6 +8,7 @@
 #include "core/text.hpp"
 #include "dashboards/analysis/names.hpp"
 #include "dashboards/ui.hpp"
+#include "intake/inspect.hpp"
 
 namespace hj::dash {
 
@@ -50,6 +51,9 @@ std::string recognition_page(const intake::Detection& detection, std::string_vie
     std::string verdict;
     if (detection.type) {
         verdict = "<p>已识别为「<b>" + esc_text(*detection.type) + "</b>」类型。</p>";
+    } else if (intake::refused_as_statement(detection)) {
+        verdict = "<p>这张表排得像财务报表（项目 + 金额列），但表里没有资产负债表、利润表或现金流量表的项目，"
+                  "像是申报表或空白表样，所以不当作财务报表读。</p>";
     } else {
         std::vector<std::string> candidates;
         for (const auto& c : detection.candidates)

@@ -199,6 +199,44 @@ TEST(MapSchema, SalesRevenueIsReadBeforeVatAndAfterReturns) {
     EXPECT_FALSE(detail::is_vat_inclusive("本币税前金额"));
 }
 
+TEST(MapSchema, NamesAreSettledByTheirValues) {
+    // type, header labels with one value each, the column a field must take.
+    struct Case {
+        const char* what;
+        const char* type;
+        std::vector<std::pair<std::string, Cell>> columns;
+        std::string field, want;
+    };
+    const Cell name = T("抄本"), model = T("A5-40页"), xxx = T("XXX"), code = T("660201"), money = F(10.0);
+    const std::vector<Case> cases = {
+        {"名称 over the model", "销售明细", {{"名称", name}, {"规格型号", model}, {"数量", money}, {"金额", money}}, "product", "名称"},
+        {"the model without a name", "销售明细", {{"规格型号", model}, {"数量", money}, {"金额", money}}, "product", "规格型号"},
+        {"the field's own name first", "销售明细",
+         {{"名称", name}, {"商品名称", name}, {"规格型号", model}, {"金额", money}}, "product", "商品名称"},
+        {"a goods name over 型号", "销售明细", {{"型号", model}, {"货品名称", name}, {"金额", money}}, "product", "货品名称"},
+        {"型号 alone", "销售明细", {{"型号", model}, {"数量", money}, {"金额", money}}, "product", "型号"},
+        {"placeholder names are no name column", "销售明细", {{"名称", xxx}, {"规格型号", model}, {"金额", money}},
+         "product", "规格型号"},
+        {"placeholder account names give way to the code", "凭证序时簿",
+         {{"日期", T("2024-05-01")}, {"凭证号", T("记-1")}, {"科目编码", code}, {"科目名称", xxx}, {"借方金额", money},
+          {"贷方金额", money}},
+         "subject", "科目编码"},
+        {"placeholder names stay when nothing else can name the account", "科目余额表",
+         {{"科目编码", code}, {"科目名称", xxx}, {"期末余额", money}}, "subj_name", "科目名称"},
+    };
+    expect_table(cases.size(), [&](std::size_t i) {
+        Row head, data;
+        for (const auto& [h, v] : cases[i].columns) {
+            head.push_back(T(h));
+            data.push_back(v);
+        }
+        const FieldMapping fm = map_schema(Rows{head, data, data}, *find_schema(cases[i].type));
+        const ColumnAssignment* a = find(fm, cases[i].field);
+        const std::string got = a ? a->header : "";
+        return got == cases[i].want ? std::string() : std::string(cases[i].what) + ": «" + got + "» ";
+    });
+}
+
 TEST(DetectType, InvoiceList) {
     Detection d = detect_type(invoice_rows(), "发票.xlsx Sheet1");
     ASSERT_TRUE(d.type.has_value());

@@ -3,8 +3,9 @@
 # benchmark inputs into one folder, so two builds can be compared with `diff -r`:
 # per file the --inspect, --precheck, --run and --analyze outputs (the report page and
 # its summary), one --run over the five audit fixtures together, and --analyze and
-# --precheck over three sets of files at once. The minute stamp of the summary is masked;
-# everything else is kept as written.
+# --precheck over three sets of files at once. The minute stamp of the summary, the
+# scratch folder and the checkout's own path are masked, so snapshots taken at the same
+# time or from different checkouts compare; everything else is kept as written.
 # Usage: bench/analyze/snapshot.sh HENGJIAN OUT_DIR [DATA_DIR]
 #   DATA_DIR holds the benchmark inputs (generated there when missing).
 set -u
@@ -14,8 +15,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 data=${3:-/tmp/hj-snapshot-data}
 case=$root/tests/selftest_case.json
-# Paths inside the outputs must not depend on where the snapshot goes.
-scratch=/tmp/hj-snapshot-scratch
+# A private scratch folder: two snapshots may run at once.
+scratch=$(mktemp -d /tmp/hj-snapshot.XXXXXX)
 
 [ -f "$data/analyze/库存表_上海衡测制造有限公司_2024.xlsx" ] || /usr/bin/python3 "$here/generate.py" "$data/analyze" >/dev/null
 mkdir -p "$data/ops"
@@ -80,3 +81,9 @@ together fixture "$root"/tests/fixture/*.xls*
 together analyze "$data"/analyze/*.xlsx
 together trade "$root"/tests/fixtures/dashboards/*.xlsx
 echo "$n files" >"$out/COUNT"
+
+# Paths inside the outputs must not depend on where the snapshot ran.
+grep -rlF -e "$scratch" -e "$root" "$out" | while IFS= read -r f; do
+    sed -i "s|$scratch|SCRATCH|g; s|$root|ROOT|g" "$f"
+done
+rm -rf "$scratch"

@@ -10,15 +10,12 @@ namespace hj::intake {
 
 namespace {
 
-constexpr auto PURCHASE_COLS = std::to_array<std::string_view>({
-    "金额", "单价", "数量", "采购额", "价税", "含税", "总价", "货款", "付款",
-});
-
 constexpr std::string_view kPurchaseWord = "采购";
 constexpr std::string_view kNameJoint = "·";
 
 constexpr std::string_view kTrialBalance = "科目余额表";
 constexpr std::string_view kStock = "库存表";
+constexpr std::string_view kSales = "销售明细";
 
 // An account code of the profit-and-loss classes (5xxx, 6xxx in either chart).
 bool is_pnl_code(std::string_view code) {
@@ -89,10 +86,18 @@ bool looks_like_purchase(std::span<const Row> rows) {
         for (const Cell& c : rows[r])
             if (!is_empty(c)) joined += cell_text(c);
         int hits = 0;
-        for (std::string_view w : PURCHASE_COLS) hits += text::contains(joined, w) ? 1 : 0;
+        for (const std::string& w : find_group(PURCHASE_LEDGER, "head_words")->words) hits += text::contains(joined, w) ? 1 : 0;
         if (hits >= 2) return true;
     }
     return false;
+}
+
+bool looks_like_sales_detail(std::span<const Row> rows) {
+    const std::span<const Row> head = rows.first(std::min<std::size_t>(rows.size(), 4));
+    auto any_row = [&](std::string_view group) {
+        return std::any_of(head.begin(), head.end(), [&](const Row& r) { return group_column(r, kSales, group) >= 0; });
+    };
+    return any_row("detail_sheet_by") && any_row("detail_sheet_of");
 }
 
 RecognisedSheet recognise(std::span<const Row> rows, std::string_view sheet_name, std::string_view file_context) {
@@ -145,8 +150,7 @@ const Cell& field_cell(const Row& row, int col) {
 
 std::vector<int> group_columns(std::span<const std::string> labels, std::string_view type, std::string_view group) {
     std::vector<int> out;
-    const Schema* schema = find_schema(type);
-    const ColumnGroup* g = schema ? find_group(*schema, group) : nullptr;
+    const ColumnGroup* g = find_group(type, group);
     if (!g) return out;
     std::vector<std::string> trimmed;
     trimmed.reserve(labels.size());
@@ -163,15 +167,18 @@ std::vector<int> group_columns(std::span<const std::string> labels, std::string_
     };
     if (g->ranked) {
         for (const std::string& w : g->words)
-            for (std::size_t p = 0; p < trimmed.size(); ++p)
-                if (holds(trimmed[p], w) && also(trimmed[p])) return {static_cast<int>(p)};
+            for (bool avoided : {false, true})
+                for (std::size_t p = 0; p < trimmed.size(); ++p)
+                    if (holds(trimmed[p], w) && also(trimmed[p]) && holds_any(trimmed[p], g->avoid) == avoided)
+                        return {static_cast<int>(p)};
         return out;
     }
-    // The tier of a label: the first preference list it holds a word of; the rest come last.
+    // The tier of a label: the first preference list it holds a word of, the rest after
+    // them; an avoided label ranks below every label that is not.
     auto tier = [&](const std::string& label) {
         std::size_t t = 0;
         while (t < g->prefer.size() && !holds_any(label, g->prefer[t])) ++t;
-        return t;
+        return holds_any(label, g->avoid) ? t + g->prefer.size() + 1 : t;
     };
     std::size_t best_tier = SIZE_MAX;
     for (std::size_t p = 0; p < trimmed.size(); ++p) {
@@ -206,6 +213,11 @@ int group_column(std::span<const std::string> labels, std::string_view type, std
 int group_column(const Row& header, std::string_view type, std::string_view group) {
     const std::vector<int> cols = group_columns(header, type, group);
     return cols.empty() ? -1 : cols.front();
+}
+
+bool in_group(std::string_view label, std::string_view type, std::string_view group) {
+    const std::string one[] = {std::string(label)};
+    return !group_columns(one, type, group).empty();
 }
 
 std::vector<Record> records_of(const RecognisedSheet& sheet, std::shared_ptr<const void> owner) {

@@ -47,6 +47,10 @@ std::string own_sheet_name(std::string_view full_name);
 // two of the purchase-ledger words (金额, 单价, 数量, 采购额 ...). A name alone is not enough.
 bool looks_like_purchase(std::span<const Row> rows);
 
+// True when the first four rows hold a department or industry label and a brand or
+// amount label: the sheet of sales by department or industry kept beside a sales ledger.
+bool looks_like_sales_detail(std::span<const Row> rows);
+
 // What one sheet is. `sheet_name` is the name the caller shows (a file's base name, "·"
 // and the sheet's name when several files are looked at together); `file_context` is the
 // file's name or the caller's label for the files. The context is both, joined by a blank.
@@ -75,6 +79,10 @@ std::vector<int> group_columns(std::span<const std::string> labels, std::string_
 // The first column of the group; -1 when none matches.
 int group_column(const Row& header, std::string_view type, std::string_view group);
 int group_column(std::span<const std::string> labels, std::string_view type, std::string_view group);
+
+// True when a single label belongs to the report type's column group (the test
+// `group_columns` applies to each label of a header row).
+bool in_group(std::string_view label, std::string_view type, std::string_view group);
 
 // The recognised sheet's rows below its header as records (total rows left out); none
 // without a report type. The records refer to the rows; see `records`.

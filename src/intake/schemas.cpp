@@ -48,6 +48,39 @@ std::vector<Schema> builtin_schemas() {
              {"debit_amt", {"本期借方", "累计借方发生金额", "本期发生借方", "借方发生额"}, "num"},
              {"credit_amt", {"本期贷方", "累计贷方发生金额", "本期发生贷方", "贷方发生额"}, "num"},
              {"end_bal", {"期末余额", "期末余额借方", "余额"}, "num"},
+         },
+         {
+             // The columns the balance report reads. A ledger kept in several currencies prints
+             // each amount in the original currency and in the reporting one; only the
+             // reporting currency adds up across accounts, so it is preferred everywhere.
+             {.name = "code", .words = {"科目编码", "科目代码", "科目编号"}, .ranked = true, .avoid = {"原币", "外币"}},
+             {.name = "name", .words = {"科目名称"}, .ranked = true, .avoid = {"原币", "外币"}},
+             {.name = "end_debit", .words = {"期末余额借方", "期末借方"}, .ranked = true, .avoid = {"原币", "外币"}},
+             {.name = "end_credit", .words = {"期末余额贷方", "期末贷方"}, .ranked = true, .avoid = {"原币", "外币"}},
+             // A merged 期末余额 over 借方 | 贷方 often has no top cell over its last column:
+             // that column's label is the bare side word.
+             {.name = "end_credit_tail", .words = {"贷方", "贷"}, .whole_label = true},
+             // One side's flow: year-to-date first (some ledgers carry only cumulative flows and
+             // leave the period columns empty), then this period, then any other; never a
+             // balance or a comparison column.
+             {.name = "debit_flow",
+              .words = {"借"},
+              .none = {"期末", "期初", "年初", "余额", "上年", "同期", "去年"},
+              .prefer = {{"累计"}, {"本期", "本月"}},
+              .avoid = {"原币", "外币"}},
+             {.name = "credit_flow",
+              .words = {"贷"},
+              .none = {"期末", "期初", "年初", "余额", "上年", "同期", "去年"},
+              .prefer = {{"累计"}, {"本期", "本月"}},
+              .avoid = {"原币", "外币"}},
+             // A closing balance given as a side (借 / 贷 / 平) and one amount.
+             {.name = "end_direction", .words = {"方向"}, .also = {"期末"}},
+             {.name = "end_amount",
+              .words = {"期末"},
+              .none = {"借", "贷", "方向", "数量", "单价"},
+              .avoid = {"原币", "外币"}},
+             // The amount beside the side under a merged 期末余额 without its last top cell.
+             {.name = "end_amount_tail", .words = {"金额"}, .whole_label = true},
          }},
         {"销售明细",
          {"customer", "sale_price", "cost_amount"},
@@ -80,6 +113,9 @@ std::vector<Schema> builtin_schemas() {
              {.name = "detail_industry", .words = {"二级行业", "一级行业", "所属行业"}, .whole_label = true},
              {.name = "detail_industry_word", .words = {"行业"}},
              {.name = "detail_department", .words = {"部门"}, .whole_label = true},
+             // A sheet whose head holds one label of each of these is that sheet.
+             {"detail_sheet_by", {"部门", "二级行业"}},
+             {"detail_sheet_of", {"牌号", "金额"}},
          }},
         {"应收账龄",
          {"customer", "balance", "credit"},
@@ -102,6 +138,40 @@ std::vector<Schema> builtin_schemas() {
              {"social", {"社保", "个人部分", "社保个人", "养老"}, "num"},
              {"fund", {"公积金", "住房公积金"}, "num"},
              {"deduct", {"扣减", "扣款", "代扣"}, "num"},
+         },
+         {
+             // The classes of the pay sheet's columns. A label (spaces removed) belongs to a
+             // class when it holds one of its words; the pay page decides in which order the
+             // classes are tried.
+             {.name = "skip", .words = {"序号", "姓名", "部门", "备注"}, .whole_label = true},
+             {"subtotal", {"合计", "小计", "总计", "共计"}},
+             // An upper header over items taken out of the employee's pay (应扣金额, 代扣项目).
+             {"withheld_group", {"应扣", "代扣", "扣款", "扣除"}},
+             {"gross", {"应发", "个税前", "税前"}},
+             {"net", {"实发", "实得", "到手"}},
+             {"employer_cost", {"公司成本", "企业成本", "用工成本", "人工成本"}},
+             {"deduction", {"扣减", "扣款", "代扣", "应扣", "个税", "个人所得税", "罚"}},
+             {"social", {"社保", "公积金", "养老", "医疗", "失业", "工伤", "生育", "个人部分", "个人承担", "公司承担",
+                         "单位承担", "企业承担", "劳动保险", "保险金", "医保"}},
+             // 社保缴费工资 / 社保基数: a contribution base, not an amount.
+             {.name = "social_base", .words = {"基数", "缴费"}, .also = {"社保"}, .none = {"险"}},
+             // A social column naming the employer (公司承担, 养老保险(单位)) is the employer's share.
+             {"social_employer", {"公司承担", "单位承担", "企业承担", "公司部分", "单位部分", "单位", "公司", "企业"}},
+             // A social column named as the employee's own share is withheld from pay.
+             {"social_own", {"个人", "代扣", "劳动保险", "职工缴纳", "员工缴纳", "员工承担"}},
+             {"bonus", {"奖金", "绩效", "提成", "年终"}},
+             {"allowance", {"补贴", "津贴", "话费", "车补", "餐补", "高温", "过节", "卫生", "值班", "加班", "全勤"}},
+             {"pay", {"基本工资", "岗位工资", "底薪", "工龄", "计件", "补发", "工资", "薪水", "薪资", "薪金"}},
+             // Who the employee is and how to reach them: never an amount.
+             {"identity", {"身份证", "证件", "证号", "编号", "编码", "号码", "工号", "序号", "账号", "帐号", "卡号", "开户",
+                           "银行", "手机", "电话", "联系", "邮箱", "地址", "归属地", "日期", "年月", "入职时间", "离职",
+                           "部门", "性别", "民族", "籍贯", "备注", "说明"}},
+             // Role words that also start pay items (岗位工资, 职务津贴): identity only in a label
+             // without a pay, allowance or bonus word.
+             {"role", {"岗位", "职务"}},
+             // Counts, rates, bases and scores: never an amount.
+             {"count", {"天数", "工作天", "出勤天", "请假天", "（日）", "(日)", "人数", "次数", "月份", "日工资", "日薪", "时薪",
+                        "小时工资", "比例", "基数", "分数", "系数", "评分", "得分"}},
          }},
         {"库存表",
          {"inv_product", "inv_qty"},
@@ -153,6 +223,26 @@ std::vector<Schema> builtin_schemas() {
     };
 }
 
+namespace {
+
+// Each purchase field takes the first column whose label holds one of its words.
+const std::vector<ColumnGroup>& purchase_groups() {
+    static const std::vector<ColumnGroup> groups = {
+        {"supplier", {"供应商"}},
+        {"currency", {"币种"}},
+        {"product", {"牌号", "商品名称", "存货名称", "品名"}},
+        {"qty", {"数量"}},
+        {"price", {"单价"}},
+        {"status", {"开证", "状态"}},
+        {"lock", {"操作方法", "锁汇"}},
+        // A head row holding two of these words reads like a purchase ledger.
+        {"head_words", {"金额", "单价", "数量", "采购额", "价税", "含税", "总价", "货款", "付款"}},
+    };
+    return groups;
+}
+
+}  // namespace
+
 std::vector<Schema>& SCHEMAS() {
     static std::vector<Schema> table = builtin_schemas();
     return table;
@@ -176,6 +266,16 @@ const ColumnGroup* find_group(const Schema& schema, std::string_view group) {
     for (const ColumnGroup& g : schema.groups)
         if (g.name == group) return &g;
     return nullptr;
+}
+
+const ColumnGroup* find_group(std::string_view type, std::string_view group) {
+    if (type == PURCHASE_LEDGER) {
+        for (const ColumnGroup& g : purchase_groups())
+            if (g.name == group) return &g;
+        return nullptr;
+    }
+    const Schema* schema = find_schema(type);
+    return schema ? find_group(*schema, group) : nullptr;
 }
 
 Schema* find_schema(std::string_view type) {

@@ -32,6 +32,9 @@ struct ColumnGroup {
     std::vector<std::string> none = {};  // the label holds none of these
     // Labels holding a word of an earlier list win over later ones and over the rest.
     std::vector<std::vector<std::string>> prefer = {};
+    // Labels holding one of these are taken only when no other label matches (a ledger's
+    // original-currency columns beside its reporting-currency ones, say).
+    std::vector<std::string> avoid = {};
 };
 
 struct Schema {
@@ -41,6 +44,9 @@ struct Schema {
     std::vector<SchemaField> fields;
     std::vector<ColumnGroup> groups = {};
 };
+
+// The purchase ledger has no schema (its page reads the sheet itself), only columns.
+inline constexpr std::string_view PURCHASE_LEDGER = "采购";
 
 // The process-wide schema table, in tie-break order.
 std::vector<Schema>& SCHEMAS();
@@ -58,6 +64,8 @@ Schema* find_schema(std::string_view type);
 SchemaField* find_field(Schema& schema, std::string_view field);
 // A column group of a schema, or null.
 const ColumnGroup* find_group(const Schema& schema, std::string_view group);
+// A column group of a report type or of the purchase ledger, or null.
+const ColumnGroup* find_group(std::string_view type, std::string_view group);
 
 // Puts the texts that the field's alias list lacks in front of it, in the given order,
 // each once; returns how many were added. Unknown types and fields add nothing.

@@ -178,6 +178,35 @@ TEST(KmyeExtract, ReportingCurrencyBeforeOriginalCurrency) {
     EXPECT_DOUBLE_EQ(b["revenue"], 3550);
 }
 
+TEST(KmyeExtract, BalanceSideReadFromTheDirectionColumn) {
+    // One amount per period and its side: a cash account on the credit side reduces cash,
+    // 平 is zero whatever amount stands beside it.
+    const Rows one_line = rows({{"科目编码", "科目名称", "期初方向", "期初余额", "本期借方", "本期贷方", "期末方向", "期末余额"},
+                                {"1001", "库存现金", "借", 100, _, _, "贷", "48,463.91"},
+                                {"1002", "银行存款", "借", 100, _, _, "借", "81,986.80"},
+                                {"1122", "应收账款", "借", 700, _, _, "平", 700},
+                                {"1231", "坏账准备", "贷", 50, _, _, "贷", 50},
+                                {"2202", "应付账款", "贷", 100, _, _, "借", 300},
+                                {"2001", "短期借款", "贷", 100, _, _, "贷", 50000}});
+    const Buckets b = extract(one_line);
+    EXPECT_NEAR(b["cash"], 81986.80 - 48463.91, 1e-6);
+    EXPECT_DOUBLE_EQ(b["ar"], -50);
+    EXPECT_DOUBLE_EQ(b["ap"], -300);
+    ASSERT_EQ(b.negative_cash.size(), 1u);
+    EXPECT_EQ(b.negative_cash[0].first, "1001 库存现金");
+    EXPECT_TRUE(diagnose(one_line).has_endbal);
+    // The loans of the cash-flow forecast are read the same way.
+    EXPECT_DOUBLE_EQ(closing_side(one_line[6], locate_cols(one_line[0]), 'c'), 50000);
+    // The amount beside the side under a merged 期末余额 whose last top cell is missing;
+    // balance columns by side win over a direction.
+    const Columns tail = locate_cols(std::vector<std::string>{"科目编码", "期末余额方向", "金额"});
+    EXPECT_EQ(tail.edir, 1);
+    EXPECT_EQ(tail.eamt, 2);
+    const Columns sides = locate_cols(std::vector<std::string>{"科目编码", "期末方向", "期末余额", "期末借方", "期末贷方"});
+    EXPECT_EQ(sides.eamt, -1);
+    EXPECT_EQ(sides.edr, 3);
+}
+
 TEST(KmyeExtract, CodeColumnFoundInTheFirstRowsWhenTheHeaderMissesIt) {
     // Both lines are qualifier rows, so the header is the lower line alone and has no code
     // column; the line above it names 科目编码 and serves instead.

@@ -330,12 +330,7 @@ std::string note_for(const Plan& a, std::string_view type, bool allow_merged = t
 std::optional<RowSpan> sales_detail(const std::vector<SheetView>& sheets, std::size_t chosen) {
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         if (i == chosen || sheets[i].rows.empty()) continue;
-        std::string head;
-        for (std::size_t r = 0; r < sheets[i].rows.size() && r < 4; ++r)
-            for (const Cell& c : sheets[i].rows[r]) head += cell_text(c) + "\x1f";
-        if ((text::contains(head, "部门") || text::contains(head, "二级行业")) &&
-            (text::contains(head, "牌号") || text::contains(head, "金额")))
-            return sheets[i].rows;
+        if (intake::looks_like_sales_detail(sheets[i].rows)) return sheets[i].rows;
     }
     return std::nullopt;
 }

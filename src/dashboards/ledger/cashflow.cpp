@@ -114,11 +114,12 @@ TrialBalanceFigures kmye_acc(const Choices& best) {
     try {
         const intake::EffectiveHeader eh = intake::effective_header(c->rows);
         const kmye::Columns cols = kmye::locate_cols(eh.labels);
-        if (cols.code >= 0 && cols.ecr >= 0)
+        if (cols.code >= 0 && (cols.ecr >= 0 || cols.eamt >= 0))
             for (std::size_t i = static_cast<std::size_t>(eh.data_start); i < c->rows.size(); ++i) {
                 const Row& row = c->rows[i];
                 const std::string code = text::trim(cell_text(cell_at(row, cols.code)));
-                if (code == "2001" || code == "2501") t.loans += kmye::num(cell_at(row, cols.ecr));
+                if (std::ranges::find(kmye::LOAN_CODES, code) != std::end(kmye::LOAN_CODES))
+                    t.loans += kmye::closing_side(row, cols, 'c');
             }
     } catch (const std::exception&) {
         t.loans = 0;

@@ -107,43 +107,7 @@ const std::vector<NameRule>& name_rules() {
 }
 
 
-struct ColumnWords {
-    int Columns::*field;
-    std::vector<std::string_view> names;
-};
-const std::vector<ColumnWords>& named_columns() {
-    static const std::vector<ColumnWords> cols = {
-        {&Columns::code, {"科目编码", "科目代码", "科目编号"}},
-        {&Columns::name, {"科目名称"}},
-        {&Columns::edr, {"期末余额借方", "期末借方"}},
-        {&Columns::ecr, {"期末余额贷方", "期末贷方"}},
-    };
-    return cols;
-}
-constexpr std::array<std::string_view, 4> BALANCE_WORDS = {"期末", "期初", "年初", "余额"};
-constexpr std::array<std::string_view, 3> COMPARISON_WORDS = {"上年", "同期", "去年"};
-
-bool contains_any(std::string_view s, std::span<const std::string_view> words) {
-    return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return text::contains(s, w); });
-}
-
-// A ledger kept in several currencies prints each amount twice, in the original currency
-// and in the reporting one; only the reporting currency adds up across accounts.
-bool in_foreign_currency(std::string_view h) { return text::contains(h, "原币") || text::contains(h, "外币"); }
-
-// The flow column of one side: year-to-date first (some ledgers carry only cumulative
-// flows and leave the period columns empty), then this period, then any other.
-int flow_column(const std::vector<std::string>& header, std::string_view side) {
-    int best = -1, best_tier = 3;
-    for (std::size_t i = 0; i < header.size(); ++i) {
-        const std::string& h = header[i];
-        if (!text::contains(h, side) || contains_any(h, BALANCE_WORDS) || contains_any(h, COMPARISON_WORDS)) continue;
-        int tier = text::contains(h, "累计") ? 0 : (text::contains(h, "本期") || text::contains(h, "本月")) ? 1 : 2;
-        if (in_foreign_currency(h)) tier += 3;
-        if (tier < best_tier) best_tier = tier, best = static_cast<int>(i);
-    }
-    return best;
-}
+constexpr std::string_view kTrialBalance = "科目余额表";
 
 bool four_digits(std::string_view s) {
     return s.size() == 4 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -222,11 +186,7 @@ Located locate(std::span<const Row> rows, bool code_fallback) {
     if (l.cols.code >= 0 || !code_fallback) return l;
     const std::size_t scan = std::min<std::size_t>(8, rows.size());
     for (std::size_t i = 0; i < scan; ++i) {
-        bool hit = std::any_of(rows[i].begin(), rows[i].end(), [](const Cell& c) {
-            const std::string t = cell_text(c);
-            return text::contains(t, "科目编码") || text::contains(t, "科目代码");
-        });
-        if (hit) return Located{locate_cols(rows[i]), i + 1};
+        if (intake::group_column(rows[i], kTrialBalance, "code") >= 0) return Located{locate_cols(rows[i]), i + 1};
     }
     return l;
 }
@@ -263,11 +223,16 @@ std::string group_name(const Group& g, int name_col) {
 // and the other side's balance is taken off. The row is chosen by the column of the
 // account's own side, or by the other when that one is absent.
 double closing_balance(const Group& g, const Columns& c, char side) {
+    const char other_side = side == 'c' ? 'd' : 'c';
+    if (c.eamt >= 0) {
+        const Row& row = chosen_row(g.rows, c.eamt, c.name);
+        return closing_side(row, c, side) - closing_side(row, c, other_side);
+    }
     const int own = side == 'c' ? c.ecr : c.edr;
     const int other = side == 'c' ? c.edr : c.ecr;
     const Row* row = &chosen_row(g.rows, own >= 0 ? own : other, c.name);
     if (value_in(*row, own) == 0.0) row = &chosen_row(g.rows, other, c.name);
-    return value_in(*row, own) - value_in(*row, other);
+    return closing_side(*row, c, side) - closing_side(*row, c, other_side);
 }
 
 }  // namespace
@@ -302,29 +267,32 @@ double num(const Cell& v) {
 }
 
 Columns locate_cols(const std::vector<std::string>& header) {
+    auto col = [&](std::string_view group) { return intake::group_column(header, kTrialBalance, group); };
     Columns c;
-    for (const ColumnWords& w : named_columns()) {
-        for (std::string_view name : w.names) {
-            auto has = [&](const std::string& h) { return text::contains(h, name); };
-            auto it = std::find_if(header.begin(), header.end(),
-                                   [&](const std::string& h) { return has(h) && !in_foreign_currency(h); });
-            if (it == header.end()) it = std::find_if(header.begin(), header.end(), has);
-            if (it != header.end()) {
-                c.*w.field = static_cast<int>(it - header.begin());
-                break;
-            }
-        }
-    }
-    c.dr = flow_column(header, "借");
-    c.cr = flow_column(header, "贷");
-    // A merged 期末余额 over 借方 | 贷方 often has no top cell over its last column, so
-    // that column's label is the bare side word. Without it every credit balance
-    // (payables, loans, contra accounts) would read 0.
-    if (c.ecr < 0 && c.edr >= 0 && static_cast<std::size_t>(c.edr) + 1 < header.size()) {
-        const std::string right = text::trim(header[c.edr + 1]);
-        if (right == "贷方" || right == "贷") c.ecr = c.edr + 1;
+    c.code = col("code");
+    c.name = col("name");
+    c.edr = col("end_debit");
+    c.ecr = col("end_credit");
+    c.dr = col("debit_flow");
+    c.cr = col("credit_flow");
+    if (c.ecr < 0 && c.edr >= 0 && static_cast<std::size_t>(c.edr) + 1 < header.size() &&
+        intake::in_group(text::trim(header[c.edr + 1]), kTrialBalance, "end_credit_tail"))
+        c.ecr = c.edr + 1;
+    if (c.edr < 0 && c.ecr < 0) {
+        c.edir = col("end_direction");
+        c.eamt = col("end_amount");
+        if (c.eamt < 0 && c.edir >= 0 && static_cast<std::size_t>(c.edir) + 1 < header.size() &&
+            intake::in_group(text::trim(header[c.edir + 1]), kTrialBalance, "end_amount_tail"))
+            c.eamt = c.edir + 1;
+        if (c.edir < 0 || c.eamt < 0) c.edir = c.eamt = -1;
     }
     return c;
+}
+
+double closing_side(const Row& row, const Columns& c, char side) {
+    if (c.eamt < 0) return value_in(row, side == 'c' ? c.ecr : c.edr);
+    const std::string dir = text::trim(cell_text(cell_at(row, static_cast<std::size_t>(std::max(c.edir, 0)))));
+    return text::starts_with(dir, side == 'c' ? "贷" : "借") ? value_in(row, c.eamt) : 0.0;
 }
 
 Columns locate_cols(const Row& row) {
@@ -372,7 +340,7 @@ Diagnosis diagnose(std::span<const Row> rows) {
     const Located l = locate(rows, false);
     Diagnosis d;
     d.has_flow = l.cols.dr >= 0 || l.cols.cr >= 0;
-    d.has_endbal = l.cols.edr >= 0 || l.cols.ecr >= 0;
+    d.has_endbal = l.cols.edr >= 0 || l.cols.ecr >= 0 || l.cols.eamt >= 0;
     for (const Group& g : groups_by_code(rows, l)) d.codes.push_back(g.code);
     d.n_top = static_cast<int>(d.codes.size());
     return d;

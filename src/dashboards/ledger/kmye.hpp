@@ -27,7 +27,13 @@ struct Columns {
     int cr = -1;   // credit flow
     int edr = -1;  // debit period-end balance
     int ecr = -1;  // credit period-end balance
+    // Without balance columns by side: the period-end side (借 / 贷 / 平) and its amount.
+    int edir = -1;
+    int eamt = -1;
 };
+
+// Bank and long-term loan accounts (短期借款, 长期借款), in both charts.
+inline constexpr std::string_view LOAN_CODES[] = {"2001", "2501"};
 
 // Bucket name -> yuan; a missing bucket reads 0.
 struct Buckets {
@@ -58,6 +64,9 @@ double num(const Cell& v);
 Columns locate_cols(const std::vector<std::string>& header);
 // The same over a raw row's cell texts.
 Columns locate_cols(const Row& row);
+// A row's period-end balance on one side ('d' or 'c'): the side's column, or the amount
+// when the row's direction names that side (平 and anything else read 0).
+double closing_side(const Row& row, const Columns& c, char side);
 // The buckets of a trial balance.
 Buckets extract(std::span<const Row> rows);
 // Which column kinds and which four-digit codes the sheet has.

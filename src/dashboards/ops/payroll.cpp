@@ -19,48 +19,20 @@ namespace {
 
 using Words = std::vector<std::string_view>;
 
-// The keyword tables columns are classified by; a name contains a keyword when it occurs
-// in the name with all spaces removed.
-const Words kDeduct{"扣减", "扣款", "代扣", "应扣", "个税", "个人所得税", "罚"};
-const Words kSocial{"社保", "公积金", "养老", "医疗", "失业", "工伤", "生育", "个人部分",
-                        "个人承担", "公司承担", "单位承担", "企业承担", "劳动保险", "保险金", "医保"};
-// A social column named as the employee's own share is withheld from pay.
-const Words kOwnShare{"个人", "代扣", "劳动保险", "职工缴纳", "员工缴纳", "员工承担"};
-// An upper header over items taken out of the employee's pay (应扣金额, 代扣项目).
-const Words kWithheldGroup{"应扣", "代扣", "扣款", "扣除"};
-const Words kCorp{"公司承担", "单位承担", "企业承担", "公司部分", "单位部分"};
-// A social column naming the employer itself (养老保险(单位), 公司缴纳医疗) is the employer share too.
-const Words kEmployer{"单位", "公司", "企业"};
-const Words kGross{"应发", "个税前", "税前"};
-const Words kNet{"实发", "实得", "到手"};
-const Words kCost{"公司成本", "企业成本", "用工成本", "人工成本"};
-const Words kBonus{"奖金", "绩效", "提成", "年终"};
-const Words kAllow{"补贴", "津贴", "话费", "车补", "餐补", "高温", "过节", "卫生", "值班", "加班", "全勤"};
-const Words kComp{"基本工资", "岗位工资", "底薪", "工龄", "计件", "补发", "工资", "薪水", "薪资", "薪金"};
-const Words kIdentity{"身份证", "证件", "证号", "编号", "编码", "号码", "工号", "序号", "账号", "帐号",
-                          "卡号",   "开户", "银行", "手机", "电话", "联系", "邮箱", "地址", "归属地", "日期",
-                          "年月",   "入职时间", "离职", "部门", "岗位", "职务", "性别", "民族", "籍贯", "备注", "说明"};
-// Identity keywords that also start pay items (岗位工资, 岗位津贴, 职务津贴): they skip a
-// column only when no pay, allowance or bonus keyword is in its name.
-const Words kRoleWords{"岗位", "职务"};
-const Words kSubtotal{"合计", "小计", "总计", "共计"};
-const Words kCount{"天数", "工作天", "出勤天", "请假天", "（日）", "(日)", "人数", "次数",
-                       "月份", "日工资", "日薪", "时薪", "小时工资", "比例", "基数", "分数", "系数", "评分", "得分"};
-const Words kSkipExact{"序号", "姓名", "部门", "备注"};
+constexpr std::string_view kPayroll = "工资表";
+
+// Whether a column label (spaces removed) is of one of the pay sheet's column classes.
+bool has(std::string_view s, std::string_view column_class) { return intake::in_group(s, kPayroll, column_class); }
+
 const Words kTotalNames{"合计", "小计", "总计", "共计", "总和", "总额"};
 
-bool has(std::string_view s, const Words& words) {
-    return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return text::contains(s, w); });
-}
 bool is_one_of(std::string_view s, const Words& words) {
     return std::any_of(words.begin(), words.end(), [&](std::string_view w) { return s == w; });
 }
 
 bool identity_name(std::string_view s) {
-    const bool pay_item = has(s, kComp) || has(s, kAllow) || has(s, kBonus);
-    for (std::string_view w : kIdentity)
-        if (text::contains(s, w) && !(pay_item && is_one_of(w, kRoleWords))) return true;
-    return false;
+    const bool pay_item = has(s, "pay") || has(s, "allowance") || has(s, "bonus");
+    return has(s, "identity") || (has(s, "role") && !pay_item);
 }
 
 // An optional minus, digits and commas, an optional decimal part.
@@ -143,12 +115,12 @@ ColumnPlan plan_columns(RowSpan rows, const HeaderLine& head, std::size_t header
         std::string n = text::remove_space(head.names[i]);
         const std::string group = i < head.groups.size() ? text::remove_space(head.groups[i]) : std::string();
         const int col = static_cast<int>(i);
-        if (n.empty() || is_one_of(n, kSkipExact)) continue;
-        const bool subtotal = has(n, kSubtotal) || text::ends_with(n, "计");
-        if (!group.empty() && has(group, kWithheldGroup)) {
+        if (n.empty() || has(n, "skip")) continue;
+        const bool subtotal = has(n, "subtotal") || text::ends_with(n, "计");
+        if (!group.empty() && has(group, "withheld_group")) {
             // Whatever the item, what sits under 应扣 is taken out of the employee's pay.
-            if (subtotal || has(n, kCount) || id_numbers(i)) continue;
-            if (has(n, kSocial)) {
+            if (subtotal || has(n, "count") || id_numbers(i)) continue;
+            if (has(n, "social")) {
                 p.social.push_back(col);
                 p.social_own.push_back(col);
             } else {
@@ -157,45 +129,42 @@ ColumnPlan plan_columns(RowSpan rows, const HeaderLine& head, std::size_t header
             continue;
         }
         // Items under an 应发 title are pay components named by their own sub-label.
-        if (!group.empty() && has(group, kGross) && !subtotal && text::starts_with(n, group)) n = n.substr(group.size());
+        if (!group.empty() && has(group, "gross") && !subtotal && text::starts_with(n, group)) n = n.substr(group.size());
         if (identity_name(n)) continue;
-        if (has(n, kCount)) continue;
+        if (has(n, "count")) continue;
         if (id_numbers(i)) continue;
         // 应发合计 / 应发工资合计 is the gross itself; 应发小计 and 累计 are not.
-        if (has(n, kGross) && (!subtotal || text::ends_with(n, "合计") || text::ends_with(n, "总计"))) {
+        if (has(n, "gross") && (!subtotal || text::ends_with(n, "合计") || text::ends_with(n, "总计"))) {
             if (p.gross < 0) p.gross = col;
             continue;
         }
         if (subtotal) continue;
         // 代扣社保 and the like are the employee's own social share, not a deduction.
-        if (has(n, kDeduct) && !has(n, kSocial)) {
+        if (has(n, "deduction") && !has(n, "social")) {
             p.deduct.push_back(col);
             continue;
         }
-        if (has(n, kSocial)) {
-            // 社保缴费工资 / 社保基数: a contribution base, not an amount.
-            if (text::contains(n, "社保") && (text::contains(n, "基数") || text::contains(n, "缴费")) &&
-                !text::contains(n, "险"))
-                continue;
-            if (has(n, kCorp) || has(n, kEmployer)) {
+        if (has(n, "social")) {
+            if (has(n, "social_base")) continue;
+            if (has(n, "social_employer")) {
                 p.social_corp.push_back(col);
             } else {
                 p.social.push_back(col);
-                if (has(n, kOwnShare)) p.social_own.push_back(col);
+                if (has(n, "social_own")) p.social_own.push_back(col);
             }
             continue;
         }
-        if (p.net < 0 && has(n, kNet)) {
+        if (p.net < 0 && has(n, "net")) {
             p.net = col;
             continue;
         }
-        if (p.cost < 0 && has(n, kCost)) {
+        if (p.cost < 0 && has(n, "employer_cost")) {
             p.cost = col;
             continue;
         }
-        if (has(n, kBonus)) p.bonus.push_back(col);
-        else if (has(n, kAllow)) p.allow.push_back(col);
-        else if (has(n, kComp)) p.comp.push_back(col);
+        if (has(n, "bonus")) p.bonus.push_back(col);
+        else if (has(n, "allowance")) p.allow.push_back(col);
+        else if (has(n, "pay")) p.comp.push_back(col);
         else p.fallback.push_back(col);
     }
     return p;

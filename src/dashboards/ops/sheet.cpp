@@ -35,14 +35,6 @@ std::string_view trimmed_view(const Cell& c, std::string& scratch) {
     return begin < end ? s.substr(begin, end - begin) : std::string_view();
 }
 
-std::vector<std::string> header_texts(std::span<const Row> rows, std::size_t index) {
-    std::vector<std::string> out;
-    if (index >= rows.size()) return out;
-    out.reserve(rows[index].size());
-    for (const Cell& c : rows[index]) out.push_back(trimmed(c));
-    return out;
-}
-
 std::string whole_pct(double part, double whole) {
     return whole == 0 ? "0" : unsigned_zero(fixed(part / whole * 100, 0));
 }

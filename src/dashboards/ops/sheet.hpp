@@ -33,9 +33,6 @@ struct TextHash {
 template <class V>
 using TextMap = std::unordered_map<std::string, V, TextHash, std::equal_to<>>;
 
-// The trimmed texts of one row (empty when the index lies outside the rows).
-std::vector<std::string> header_texts(std::span<const Row> rows, std::size_t index);
-
 // A name and the amount summed for it.
 struct Amount {
     std::string name;

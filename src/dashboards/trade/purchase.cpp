@@ -7,6 +7,7 @@
 #include "core/text.hpp"
 #include "dashboards/ops/sheet.hpp"
 #include "dashboards/trade/common.hpp"
+#include "intake/recognise.hpp"
 
 namespace hj::dash::purchase {
 
@@ -14,20 +15,8 @@ namespace {
 
 enum Field { SUPPLIER, CURRENCY, PRODUCT, QTY, PRICE, STATUS, LOCK, FIELD_COUNT };
 
-// Each field takes the first column whose header contains one of its words.
-struct FieldWords {
-    Field field;
-    std::vector<const char*> words;
-};
-const FieldWords FIELD_WORDS[] = {
-    {SUPPLIER, {"供应商"}},
-    {CURRENCY, {"币种"}},
-    {PRODUCT, {"牌号", "商品名称", "存货名称", "品名"}},
-    {QTY, {"数量"}},
-    {PRICE, {"单价"}},
-    {STATUS, {"开证", "状态"}},
-    {LOCK, {"操作方法", "锁汇"}},
-};
+// The column groups of the purchase ledger each field is found by.
+constexpr std::string_view FIELD_GROUPS[FIELD_COUNT] = {"supplier", "currency", "product", "qty", "price", "status", "lock"};
 
 const char* const ORG_SUFFIXES[] = {"有限责任公司", "股份有限公司", "有限公司", "公司", "厂", "集团"};
 
@@ -88,24 +77,14 @@ std::vector<Purchase> parse(RowSpan rows) {
     std::size_t width = 0;
     for (std::size_t r = 0; r < rows.size() && r < 6; ++r) width = std::max(width, rows[r].size());
 
-    int col[FIELD_COUNT];
-    std::fill(std::begin(col), std::end(col), -1);
-    for (std::size_t j = 0; j < width; ++j) {
-        std::string header;  // the lowest header level wins
+    std::vector<std::string> labels(width);  // the lowest header level wins
+    for (std::size_t j = 0; j < width; ++j)
         for (std::size_t r = 0; r < start && r < rows.size(); ++r) {
             std::string t = ops::trimmed(cell_at(rows[r], j));
-            if (!t.empty()) header = std::move(t);
+            if (!t.empty()) labels[j] = std::move(t);
         }
-        if (header.empty()) continue;
-        for (const FieldWords& fw : FIELD_WORDS) {
-            if (col[fw.field] >= 0) continue;
-            for (const char* w : fw.words)
-                if (text::contains(header, w)) {
-                    col[fw.field] = static_cast<int>(j);
-                    break;
-                }
-        }
-    }
+    int col[FIELD_COUNT];
+    for (int f = 0; f < FIELD_COUNT; ++f) col[f] = intake::group_column(labels, intake::PURCHASE_LEDGER, FIELD_GROUPS[f]);
     if (col[SUPPLIER] < 0 || col[QTY] < 0) return out;
 
     auto cell = [&](const Row& row, Field f) -> const Cell& {

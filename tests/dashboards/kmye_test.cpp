@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "dashboards/generators.hpp"
@@ -205,6 +207,45 @@ TEST(KmyeExtract, BalanceSideReadFromTheDirectionColumn) {
     const Columns sides = locate_cols(std::vector<std::string>{"科目编码", "期末方向", "期末余额", "期末借方", "期末贷方"});
     EXPECT_EQ(sides.eamt, -1);
     EXPECT_EQ(sides.edr, 3);
+}
+
+TEST(KmyeExtract, OneSignedBalanceColumnIsReadAsItsSignsSay) {
+    // One 期末余额 column without sides: some ledgers print debit balances positive for
+    // every account, others each account's balance positive on its own side. The liability
+    // accounts tell which; when they disagree nothing is read, and nothing reads as zero.
+    struct Case {
+        const char* what;
+        std::vector<double> closing;  // 1001, 1002, 1122, 1231, 2202, 2001, 2221
+        double cash, ar, ap;
+        bool read;
+    };
+    const std::vector<Case> cases = {
+        {"debit positive", {-500, 70000, 40000, -1000, -30000, -50000, -3000}, 69500, 39000, 30000, true},
+        {"own side", {-500, 70000, 40000, 1000, 30000, 50000, 3000}, 69500, 39000, 30000, true},
+        {"no credit-side balance", {-500, 70000, 40000, 0, 0, 0, 0}, 69500, 40000, 0, true},
+        {"liabilities disagree", {-500, 70000, 40000, 1000, -30000, 50000, -3000}, 0, 0, 0, false},
+    };
+    const char* codes[] = {"1001", "1002", "1122", "1231", "2202", "2001", "2221"};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Rows sheet = rows({{"科目编码", "科目名称", "本期借方", "本期贷方", "期末余额"}});
+        for (std::size_t i = 0; i < k.closing.size(); ++i) sheet.push_back(row({codes[i], "科目", _, _, k.closing[i]}));
+        const Buckets b = extract(sheet);
+        EXPECT_DOUBLE_EQ(b["cash"], k.cash);
+        EXPECT_DOUBLE_EQ(b["ar"], k.ar);
+        EXPECT_DOUBLE_EQ(b["ap"], k.ap);
+        EXPECT_EQ(b.balances_missing.empty(), k.read);
+        EXPECT_EQ(diagnose(sheet).has_endbal, k.read);
+        EXPECT_EQ(b.negative_cash.size(), k.read ? 1u : 0u);
+        const Columns cols = settle_sign(locate_cols(sheet[0]), sheet, 1);
+        EXPECT_DOUBLE_EQ(closing_side(sheet[6], cols, 'c'), k.read && k.closing[5] != 0 ? 50000 : 0);
+    }
+    // Without any period-end balance the balances are missing, not zero.
+    const Buckets none = extract(rows({{"科目编码", "科目名称", "本期借方", "本期贷方"}, {"1002", "银行存款", 10, 5}}));
+    EXPECT_FALSE(none.balances_missing.empty());
+    const Report r = build(none, "full");
+    EXPECT_TRUE(std::isnan(r.figures[3].value));  // 货币资金
+    EXPECT_TRUE(std::any_of(r.checks.begin(), r.checks.end(), [](const Conclusion& c) { return c.tag == "期末余额未读出"; }));
 }
 
 TEST(KmyeExtract, CodeColumnFoundInTheFirstRowsWhenTheHeaderMissesIt) {

@@ -109,12 +109,14 @@ TrialBalanceFigures kmye_acc(const Choices& best) {
         const kmye::Buckets b = kmye::extract(c->rows);
         t.cash = b["cash"];
         t.ap = b["ap"];
+        if (!b.balances_missing.empty()) t.read = false;  // its cash is unknown, not zero
     } catch (const std::exception&) {
     }
     try {
         const intake::EffectiveHeader eh = intake::effective_header(c->rows);
-        const kmye::Columns cols = kmye::locate_cols(eh.labels);
-        if (cols.code >= 0 && (cols.ecr >= 0 || cols.eamt >= 0))
+        const kmye::Columns cols =
+            kmye::settle_sign(kmye::locate_cols(eh.labels), c->rows, static_cast<std::size_t>(eh.data_start));
+        if (cols.code >= 0 && (cols.ecr >= 0 || cols.eamt >= 0 || cols.ebal >= 0))
             for (std::size_t i = static_cast<std::size_t>(eh.data_start); i < c->rows.size(); ++i) {
                 const Row& row = c->rows[i];
                 const std::string code = text::trim(cell_text(cell_at(row, cols.code)));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 #include "core/format.hpp"
@@ -128,6 +129,15 @@ const Rule* find_rule(std::span<const Rule> table, std::string_view code) {
     return nullptr;
 }
 
+// The side an account closes on when nothing is wrong: allowances and liabilities on the
+// credit side, the accounts the report reads by their rule, everything else on the debit.
+char own_side(std::string_view code) {
+    if (code.empty()) return 'd';
+    if (find_rule(CONTRA, code)) return 'c';
+    if (const Rule* r = find_rule(BAL, code)) return r->side;
+    return code[0] == '2' ? 'c' : 'd';
+}
+
 std::optional<Rule> pl_bucket_by_name(std::string_view name) {
     for (const NameRule& r : name_rules()) {
         bool hit = std::any_of(r.ends.begin(), r.ends.end(), [&](auto w) { return text::ends_with(name, w); }) ||
@@ -183,11 +193,15 @@ struct Located {
 Located locate(std::span<const Row> rows, bool code_fallback) {
     const intake::EffectiveHeader eh = intake::effective_header(rows);
     Located l{locate_cols(eh.labels), static_cast<std::size_t>(eh.data_start)};
-    if (l.cols.code >= 0 || !code_fallback) return l;
-    const std::size_t scan = std::min<std::size_t>(8, rows.size());
-    for (std::size_t i = 0; i < scan; ++i) {
-        if (intake::group_column(rows[i], kTrialBalance, "code") >= 0) return Located{locate_cols(rows[i]), i + 1};
+    if (l.cols.code < 0 && code_fallback) {
+        const std::size_t scan = std::min<std::size_t>(8, rows.size());
+        for (std::size_t i = 0; i < scan; ++i)
+            if (intake::group_column(rows[i], kTrialBalance, "code") >= 0) {
+                l = Located{locate_cols(rows[i]), i + 1};
+                break;
+            }
     }
+    l.cols = settle_sign(l.cols, rows, l.data_start);
     return l;
 }
 
@@ -224,8 +238,8 @@ std::string group_name(const Group& g, int name_col) {
 // account's own side, or by the other when that one is absent.
 double closing_balance(const Group& g, const Columns& c, char side) {
     const char other_side = side == 'c' ? 'd' : 'c';
-    if (c.eamt >= 0) {
-        const Row& row = chosen_row(g.rows, c.eamt, c.name);
+    if (c.eamt >= 0 || c.ebal >= 0) {
+        const Row& row = chosen_row(g.rows, c.eamt >= 0 ? c.eamt : c.ebal, c.name);
         return closing_side(row, c, side) - closing_side(row, c, other_side);
     }
     const int own = side == 'c' ? c.ecr : c.edr;
@@ -284,15 +298,36 @@ Columns locate_cols(const std::vector<std::string>& header) {
         if (c.eamt < 0 && c.edir >= 0 && static_cast<std::size_t>(c.edir) + 1 < header.size() &&
             intake::in_group(text::trim(header[c.edir + 1]), kTrialBalance, "end_amount_tail"))
             c.eamt = c.edir + 1;
+        if (c.edir < 0 && c.eamt >= 0) c.ebal = c.eamt;
         if (c.edir < 0 || c.eamt < 0) c.edir = c.eamt = -1;
     }
     return c;
 }
 
 double closing_side(const Row& row, const Columns& c, char side) {
+    if (c.ebal >= 0) {
+        if (c.sign != 'd' && c.sign != 'o') return 0.0;
+        double v = value_in(row, c.ebal);
+        if (c.sign == 'o' && own_side(code_of(row, c.code)) == 'c') v = -v;  // now debit-positive
+        return side == 'd' ? std::max(v, 0.0) : std::max(-v, 0.0);
+    }
     if (c.eamt < 0) return value_in(row, side == 'c' ? c.ecr : c.edr);
     const std::string dir = text::trim(cell_text(cell_at(row, static_cast<std::size_t>(std::max(c.edir, 0)))));
     return text::starts_with(dir, side == 'c' ? "贷" : "借") ? value_in(row, c.eamt) : 0.0;
+}
+
+Columns settle_sign(Columns c, std::span<const Row> rows, std::size_t data_start) {
+    if (c.ebal < 0) return c;
+    std::size_t below = 0, above = 0;
+    for (std::size_t i = data_start; i < rows.size(); ++i) {
+        const std::string code = code_of(rows[i], c.code);
+        if (code.empty() || own_side(code) != 'c') continue;
+        const double v = value_in(rows[i], c.ebal);
+        if (v < 0) ++below;
+        else if (v > 0) ++above;
+    }
+    c.sign = above == 0 ? 'd' : below >= 2 * above ? 'd' : above >= 2 * below ? 'o' : '?';
+    return c;
 }
 
 Columns locate_cols(const Row& row) {
@@ -306,6 +341,12 @@ Buckets extract(std::span<const Row> rows) {
     const Located l = locate(rows, true);
     const Columns& c = l.cols;
     const std::vector<Group> groups = groups_by_code(rows, l);
+    Buckets acc;
+    if (c.ebal >= 0 && c.sign == '?')
+        acc.balances_missing = "科目余额表的期末余额只有一列，看不出正数代表借方还是贷方（负债科目有正有负），"
+                               "货币资金、应收、应付没有读出，以免把贷方余额当成借方";
+    else if (c.edr < 0 && c.ecr < 0 && c.eamt < 0 && c.ebal < 0)
+        acc.balances_missing = "科目余额表里没有找到期末余额列，货币资金、应收、应付无从读起";
 
     auto occurs = [&](std::span<const std::string_view> codes) {
         return std::any_of(groups.begin(), groups.end(), [&](const Group& g) {
@@ -315,7 +356,6 @@ Buckets extract(std::span<const Row> rows) {
     const bool new_chart = occurs(NEW_PL);
     const bool small_2013 = !new_chart && occurs(SMALL_2013_MARKERS);
 
-    Buckets acc;
     for (const Group& g : groups) {
         std::optional<Rule> pl;
         if (const Rule* r = small_2013 ? find_rule(PL_SMALL_2013, g.code) : nullptr) pl = *r;
@@ -340,7 +380,7 @@ Diagnosis diagnose(std::span<const Row> rows) {
     const Located l = locate(rows, false);
     Diagnosis d;
     d.has_flow = l.cols.dr >= 0 || l.cols.cr >= 0;
-    d.has_endbal = l.cols.edr >= 0 || l.cols.ecr >= 0 || l.cols.eamt >= 0;
+    d.has_endbal = l.cols.edr >= 0 || l.cols.ecr >= 0 || l.cols.eamt >= 0 || (l.cols.ebal >= 0 && l.cols.sign != '?');
     for (const Group& g : groups_by_code(rows, l)) d.codes.push_back(g.code);
     d.n_top = static_cast<int>(d.codes.size());
     return d;
@@ -445,7 +485,9 @@ std::optional<Conclusion> negative_cash_check(const Buckets& acc, const Figures&
 }  // namespace
 
 Report build(const Buckets& acc, std::string_view mode) {
-    const Figures f = figures_of(acc);
+    Figures f = figures_of(acc);
+    if (!acc.balances_missing.empty())  // unknown, shown as "—", and no check fires on them
+        f.cash = f.ar = f.inventory = f.ap = f.prepay = std::numeric_limits<double>::quiet_NaN();
     const std::optional<Conclusion> negative_cash = negative_cash_check(acc, f);
     Report r;
     r.mode = std::string(mode);
@@ -484,6 +526,7 @@ Report build(const Buckets& acc, std::string_view mode) {
     r.income.push_back({f.tax_real ? "减：所得税" : "减：所得税(25%估)", f.itax, "calc"});
     r.income.push_back({"五、净利润", f.net, "net"});
     if (negative_cash) r.checks.push_back(*negative_cash);
+    if (!acc.balances_missing.empty()) r.checks.push_back({"warn", "期末余额未读出", acc.balances_missing + "。"});
     for (const Check& c : CHECKS)
         if (c.when(f)) r.checks.push_back({std::string(c.tone), std::string(c.tag), c.message(f)});
     return r;

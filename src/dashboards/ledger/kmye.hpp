@@ -30,6 +30,11 @@ struct Columns {
     // Without balance columns by side: the period-end side (借 / 贷 / 平) and its amount.
     int edir = -1;
     int eamt = -1;
+    // Neither: one signed period-end balance column. What its sign means is read from the
+    // rows (settle_sign): 'd' positive is a debit balance for every account, 'o' positive
+    // is a balance on the account's own side, '?' the rows do not say, so it is not read.
+    int ebal = -1;
+    char sign = 0;
 };
 
 // Bank and long-term loan accounts (短期借款, 长期借款), in both charts.
@@ -43,6 +48,9 @@ struct Buckets {
     // Cash accounts whose period-end balance is on the credit side ("1001 库存现金", yuan < 0):
     // cash cannot be negative, so each is a finding of its own even when the sum is not.
     std::vector<std::pair<std::string, double>> negative_cash;
+    // Why the period-end balances could not be read; empty when they were. Unread balances
+    // are shown as unknown, never as zero.
+    std::string balances_missing;
 };
 
 struct Diagnosis {
@@ -64,8 +72,13 @@ double num(const Cell& v);
 Columns locate_cols(const std::vector<std::string>& header);
 // The same over a raw row's cell texts.
 Columns locate_cols(const Row& row);
-// A row's period-end balance on one side ('d' or 'c'): the side's column, or the amount
-// when the row's direction names that side (平 and anything else read 0).
+// With one signed balance column, what its sign means, read from the accounts that close
+// on the credit side (liabilities, allowances): mostly negative → 'd', mostly positive →
+// 'o', no such balance → 'd' (both readings agree), mixed → '?'.
+Columns settle_sign(Columns c, std::span<const Row> rows, std::size_t data_start);
+// A row's period-end balance on one side ('d' or 'c'): the side's column, the amount when
+// the row's direction names that side (平 and anything else read 0), or the signed balance
+// as its sign says (0 when the sign cannot be read).
 double closing_side(const Row& row, const Columns& c, char side);
 // The buckets of a trial balance.
 Buckets extract(std::span<const Row> rows);

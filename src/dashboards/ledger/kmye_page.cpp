@@ -1,5 +1,6 @@
 // The account-balance report's pages (full, balance-only and guidance) and its dashboard
 // tab, which is the full page's body restyled for the dashboard frame.
+#include <cmath>
 #include <string>
 
 #include "dashboards/generators.hpp"
@@ -72,11 +73,14 @@ std::string icon(std::string_view tone) {
     return "🟡";
 }
 
+// A figure that could not be read is unknown, not zero.
+std::string shown(double v) { return std::isfinite(v) ? ui::fmt(v) : std::string("—"); }
+
 std::string lines_table(const std::vector<Line>& lines) {
     std::string out = "<table class=\"st\"><tbody>";
     for (const Line& l : lines) {
         out += l.kind == "data" ? "<tr>" : "<tr class=\"" + l.kind + "\">";
-        out += "<td>" + ui::esc(std::string_view(l.label)) + "</td><td class=\"num\">" + ui::fmt(l.value) + "</td></tr>";
+        out += "<td>" + ui::esc(std::string_view(l.label)) + "</td><td class=\"num\">" + shown(l.value) + "</td></tr>";
     }
     return out + "</tbody></table>";
 }
@@ -112,7 +116,7 @@ std::string html(std::string_view company, std::string_view period, const Report
                             "如需完整经营报告，请向财务索取含本期发生额的「发生额及余额表」。"}});
     out += ui::title("核心指标");
     std::vector<ui::Kpi> cards;
-    for (const Figure& f : r.figures) cards.push_back({f.label, ui::fmt(f.value), f.unit, f.tone});
+    for (const Figure& f : r.figures) cards.push_back({f.label, shown(f.value), f.unit, f.tone});
     out += ui::kpi_row(cards, "kg6");
     out += ui::title("经营体检结论 · 老板必看");
     std::vector<ui::Alert> items;

@@ -7,6 +7,9 @@
 # everything else is kept as written.
 # Usage: bench/analyze/snapshot.sh HENGJIAN OUT_DIR [DATA_DIR]
 #   DATA_DIR holds the benchmark inputs (generated there when missing).
+#   HJ_SNAP_SCRATCH names the scratch folder, so snapshots taken at the same time by
+#   different people do not write into each other's; keep it the same for two snapshots
+#   that are compared, since paths inside the outputs name it.
 set -u
 exe=$(realpath "$1")
 out=$2
@@ -15,7 +18,7 @@ root=$(cd "$here/../.." && pwd)
 data=${3:-/tmp/hj-snapshot-data}
 case=$root/tests/selftest_case.json
 # Paths inside the outputs must not depend on where the snapshot goes.
-scratch=/tmp/hj-snapshot-scratch
+scratch=${HJ_SNAP_SCRATCH:-/tmp/hj-snapshot-scratch}
 
 [ -f "$data/analyze/库存表_上海衡测制造有限公司_2024.xlsx" ] || /usr/bin/python3 "$here/generate.py" "$data/analyze" >/dev/null
 mkdir -p "$data/ops"

@@ -36,6 +36,9 @@ public:
         std::size_t n = row.size();
         return take(std::move(row), n);
     }
+    // Whether the next row offered is held with its cells; when not, only which of its
+    // cells are empty counts, so a reader may spare itself converting them.
+    bool holds_next() const { return !ended_ && rows_.size() < keep_; }
     // Offers n blank rows (a gap in the stored row numbers) at once.
     bool take_blank(std::size_t n);
     // Makes room for this many rows (a sheet's declared count, bounded) before they arrive;

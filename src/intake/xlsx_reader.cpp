@@ -413,6 +413,47 @@ CellType cell_type(const char* t) {
     return CellType::other;
 }
 
+// A plain decimal ("-?digits.digits") of at most 15 digits, as money and prices are
+// written: its digits make an integer held exactly, and one division by an exact power
+// of ten rounds once, to the same double from_chars gives. False for any other form.
+bool short_decimal(std::string_view s, double& out) {
+    static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool minus = !s.empty() && s[0] == '-';
+    if (minus) s.remove_prefix(1);
+    if (s.empty() || s.size() > 16) return false;
+    std::uint64_t m = 0;
+    std::size_t digits = 0, point = s.size();
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto d = static_cast<unsigned>(s[i]) - '0';
+        if (d <= 9) {
+            m = m * 10 + d;
+            ++digits;
+        } else if (s[i] == '.' && point == s.size() && i > 0 && i + 1 < s.size()) {
+            point = i;
+        } else {
+            return false;
+        }
+    }
+    if (digits > 15) return false;
+    const std::size_t decimals = point == s.size() ? 0 : s.size() - point - 1;
+    const double v = static_cast<double>(m) / kTens[decimals];
+    out = minus ? -v : v;
+    return true;
+}
+
+// Whether number_cell makes a number of s, told without converting it: plain digits with
+// an optional sign and decimals.
+bool plain_number(std::string_view s) {
+    if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.remove_prefix(1);
+    std::size_t digits = 0, points = 0;
+    for (char c : s) {
+        if (c >= '0' && c <= '9') ++digits;
+        else if (c == '.' && digits > 0 && points == 0) ++points;
+        else return false;
+    }
+    return digits > 0 && s.back() != '.';
+}
+
 Cell number_cell(std::string_view s) {
     // Whole numbers are those written without a decimal point or an exponent.
     // A plain loop: find_first_of calls memchr once per byte, for every number of the sheet.
@@ -425,6 +466,7 @@ Cell number_cell(std::string_view s) {
         if (parse_int(body, v)) return v;
     }
     double d = 0;
+    if (short_decimal(body, d)) return d;
     auto [p, ec] = std::from_chars(body.data(), body.data() + body.size(), d);
     if ((ec == std::errc() || ec == std::errc::result_out_of_range) && p == body.data() + body.size() && !body.empty())
         return d;
@@ -601,7 +643,7 @@ private:
     void end_cell() {
         if (!in_cell_) return;
         in_cell_ = false;
-        Cell v = cell_value();
+        Cell v = out_.holds_next() ? cell_value() : counted_value();
         // A shared string is held once by the table, whatever number of cells show it.
         if (type_ != CellType::shared && is_text(v)) {
             if (!budget_.text(text_of(v).size(), sheet_)) return fail();
@@ -609,6 +651,13 @@ private:
         auto col = static_cast<std::size_t>(col_);
         if (!is_null(v) || col < cells_.size()) cells_.set(col, std::move(v));
         row_width_ = std::max(row_width_, col + 1);
+    }
+
+    // A cell of a row that is only counted: whether it holds anything is all that is
+    // asked of it, and a plain figure does, so it is not converted.
+    Cell counted_value() {
+        if (type_ == CellType::number && have_v_ && plain_number(vbuf_)) return std::int64_t{0};
+        return cell_value();
     }
 
     Cell cell_value() {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <random>
 
 #include "core/text.hpp"
 #include "intake/file_bytes.hpp"
@@ -198,6 +201,10 @@ TEST(XlsxReader, HeadOnlyReadKeepsTheCountOfAFullRead) {
         "<row r=\"3\"><c r=\"C3\"><v>3</v></c></row>" + numbered_rows(4, 3),  // gaps before the head
         numbered_rows(1, 1),
         numbered_rows(1, 250000),  // more rows than the old cap held
+        // below the head: values that are not plain figures, and a row whose only value is empty
+        numbered_rows(1, 2) + "<row r=\"3\"><c r=\"C3\"><v>-</v></c><c r=\"D3\"><v>1.5e3</v></c><c r=\"E3\"><v>5.</v></c>"
+                              "<c r=\"F3\"><v>+-2</v></c></row><row r=\"4\"><c r=\"B4\"><v>x</v></c></row>"
+                              "<row r=\"5\"><c r=\"A5\" t=\"str\"><v></v></c></row><row r=\"6\"><c r=\"A6\"><v></v></c></row>",
     };
     for (const std::string& data : books) {
         auto full = read_xlsx_bytes(mini_book(data));
@@ -340,5 +347,41 @@ TEST(XlsxReader, LargeSheetReadWholeInOrder) {
         ASSERT_EQ(row.size(), 2u) << "row " << r;
         ASSERT_EQ(std::get<std::int64_t>(row[0]), r) << "row " << r;
         ASSERT_EQ(text_of(row[1]), "行" + std::to_string(r)) << "row " << r;
+    }
+}
+
+// Figures are read as the double nearest their decimal text, whatever path reads them.
+TEST(XlsxReader, DecimalFiguresAreTheNearestDouble) {
+    std::vector<std::string> texts = {"0.1",       "-0.0",         "0.30",          "007.50",         "-12.5",
+                                      "9837.17",   "1.000000000000001", "99999999999999.9", "123456789012345.6",
+                                      "0.000000000000001", "-999999999999999.9", "4503599627370495.5", "1.",
+                                      ".5",        "-.5",          "+3.25",         "1e2",            "2.5E-3"};
+    std::mt19937_64 rng(24);
+    for (int i = 0; i < 3000; ++i) {
+        const auto digits = 2 + rng() % 16;  // 2 to 17, around one point
+        std::string t = rng() % 4 == 0 ? "-" : "";
+        for (std::uint64_t d = 0; d < digits; ++d) t += static_cast<char>('0' + rng() % 10);
+        t.insert(t.size() - 1 - rng() % (digits - 1), ".");
+        texts.push_back(t);
+    }
+    std::string data;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        data += "<row r=\"" + std::to_string(i + 1) + "\"><c r=\"A" + std::to_string(i + 1) + "\"><v>" + texts[i] + "</v></c></row>";
+    auto sheets = read_xlsx_bytes(mini_book(data));
+    ASSERT_EQ(sheets.size(), 1u);
+    ASSERT_EQ(sheets[0].rows.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        std::string_view t = texts[i];
+        if (t.starts_with('+')) t.remove_prefix(1);
+        double want = 0;
+        auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), want);
+        const Cell& got = sheets[0].rows[i][0];
+        if (ec != std::errc() || p != t.data() + t.size()) {
+            EXPECT_TRUE(is_text(got)) << texts[i];
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<double>(got)) << texts[i];
+        const double v = std::get<double>(got);
+        EXPECT_EQ(std::memcmp(&v, &want, sizeof v), 0) << texts[i] << " read as " << v << ", nearest is " << want;
     }
 }

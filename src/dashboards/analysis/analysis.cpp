@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <unordered_set>
 
@@ -350,23 +355,79 @@ std::vector<std::string> customer_names(const Choice* sales) {
     return names;
 }
 
+// Runs the jobs on two threads side by side, each job taken by whichever thread is free.
+// A job must not throw. The tabs of a long ledger each walk all of its rows, and the rows
+// no longer change once the plan is made, so the second core halves the wait.
+void side_by_side(std::vector<std::function<void()>>& jobs) {
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < jobs.size(); i = next++) jobs[i]();
+    };
+    std::optional<std::thread> other;
+    if (jobs.size() > 1) {
+        try {
+            other.emplace(work);
+        } catch (const std::system_error&) {
+            // No second thread to be had: this one does all of the jobs.
+        }
+    }
+    work();
+    if (other) other->join();
+}
+
 struct Tabs {
     std::vector<std::pair<std::string, std::string>> tabs;
     std::vector<std::string> failed;
     const ProgressLog& log;
 
-    // A failing generator loses its own tab only; the others go on.
+    // A tab to make, or a progress line to say at its place among the tabs.
+    struct Job {
+        std::string failure_name;
+        std::string note;
+        std::function<Section()> make;
+        std::string said;
+        std::optional<Section> made;
+        std::string error;  // the failure's log line
+    };
+    std::vector<Job> jobs;
+
+    // A failing generator loses its own tab only; the others go on. The tab is made later,
+    // beside the others: `make` must hold by value whatever lives only where it was added.
     template <typename Fn>
     void add(std::string_view failure_name, std::string_view note, Fn&& make) {
+        jobs.push_back(Job{std::string(failure_name), std::string(note), std::forward<Fn>(make), {}, {}, {}});
+    }
+    void say(std::string line) { jobs.push_back(Job{{}, {}, {}, std::move(line), {}, {}}); }
+
+    // Makes every tab added, with `also` beside them, then says and keeps the outcomes in
+    // the order they were added, as if made one after the other.
+    void make_all(std::function<void()> also) {
+        std::vector<std::function<void()>> work;
+        for (Job& j : jobs)
+            if (j.make) work.emplace_back([&j] { make_one(j); });
+        if (also) work.push_back(std::move(also));
+        side_by_side(work);
+        for (Job& j : jobs) {
+            if (!j.make) {
+                log(j.said);
+            } else if (j.made) {
+                tabs.emplace_back(std::move(j.made->label), j.note + j.made->html);
+            } else {
+                failed.push_back(j.failure_name);
+                log(j.error);
+            }
+        }
+        jobs.clear();
+    }
+
+private:
+    static void make_one(Job& j) {
         try {
-            Section s = make();
-            tabs.emplace_back(std::move(s.label), std::string(note) + s.html);
+            j.made = j.make();
         } catch (const std::exception& e) {
-            failed.emplace_back(failure_name);
-            log("（" + std::string(failure_name) + " 跳过：" + text::head(e.what(), 60) + "）");
+            j.error = "（" + j.failure_name + " 跳过：" + text::head(e.what(), 60) + "）";
         } catch (...) {
-            failed.emplace_back(failure_name);
-            log("（" + std::string(failure_name) + " 跳过：未知错误）");
+            j.error = "（" + j.failure_name + " 跳过：未知错误）";
         }
     }
 };
@@ -407,32 +468,37 @@ std::string local_minute() {
     return buf;
 }
 
+// The key figures the summary carries: none when they cannot be computed from these sheets.
+Json summary_kpi(const Plan& a) {
+    Json kpi = Json::array();
+    if (!a.best.empty() || !a.purchases.empty()) {
+        try {
+            for (const ui::Kpi& k : overview::metrics(a.best, a.purchases)) {
+                Json item = Json::object();
+                item["label"] = k.label;
+                if (const double* v = std::get_if<double>(&k.value))
+                    item["value"] = *v;
+                else
+                    item["value"] = std::get<std::string>(k.value);
+                item["unit"] = k.unit;
+                item["tone"] = k.tone;
+                kpi.push_back(std::move(item));
+            }
+        } catch (...) {
+            kpi = Json::array();
+        }
+    }
+    return kpi;
+}
+
 void write_summary(const fs::path& report, const Plan& a, const std::string& company, const std::vector<std::string>& labels,
-                   const std::vector<std::string>& sources) {
+                   const std::vector<std::string>& sources, Json kpi) {
     try {
         std::vector<std::string> types;
         for (const Choice& c : a.best) types.push_back(c.type);
         std::sort(types.begin(), types.end());
         Json unused = Json::array();
         for (std::size_t i = 0; i < a.unused.size() && i < 20; ++i) unused.push_back(text::head(a.unused[i], 40));
-        Json kpi = Json::array();
-        if (!a.best.empty() || !a.purchases.empty()) {
-            try {
-                for (const ui::Kpi& k : overview::metrics(a.best, a.purchases)) {
-                    Json item = Json::object();
-                    item["label"] = k.label;
-                    if (const double* v = std::get_if<double>(&k.value))
-                        item["value"] = *v;
-                    else
-                        item["value"] = std::get<std::string>(k.value);
-                    item["unit"] = k.unit;
-                    item["tone"] = k.tone;
-                    kpi.push_back(std::move(item));
-                }
-            } catch (...) {
-                kpi = Json::array();  // the key figures cannot be computed from these sheets
-            }
-        }
         Json j = Json::object();
         j["report"] = report.string();
         j["company"] = company;
@@ -473,7 +539,7 @@ AnalysisResult run(const std::vector<SheetView>& sheets, const SheetList* origin
     const bool has_sales = a.choice_at("销售明细") != SIZE_MAX;
     int domains = (has_sales ? 1 : 0) + (a.choice_at("应收账龄") != SIZE_MAX ? 1 : 0) +
                   (a.choice_at("库存表") != SIZE_MAX ? 1 : 0) + (a.purchases.empty() ? 0 : 1);
-    Tabs t{{}, {}, log};
+    Tabs t{{}, {}, log, {}};
 
     if (domains >= 2) t.add("总览", "", [&] { return overview::section(a.best, a.purchases, co); });
     if (!a.best.empty() || !a.purchases.empty())
@@ -484,7 +550,8 @@ AnalysisResult run(const std::vector<SheetView>& sheets, const SheetList* origin
         // In a workbook of several companies' books the tab names the company its sheet names.
         const std::string own = title_company(tb->rows);
         const std::string tb_co = own.empty() ? co : clean_company(own);
-        if (!alone_partial) t.add("利润与资金", note_for(a, "科目余额表", false), [&] { return kmye::section(tb->rows, tb_co); });
+        if (!alone_partial)
+            t.add("利润与资金", note_for(a, "科目余额表", false), [tb, tb_co] { return kmye::section(tb->rows, tb_co); });
     }
     if (find_choice(a.best, "财务报表")) {
         t.add("财务报表", "", [&] {
@@ -496,12 +563,13 @@ AnalysisResult run(const std::vector<SheetView>& sheets, const SheetList* origin
     }
     std::vector<std::string> customers;
     if (has_sales) {
-        const Choice& s = a.best[a.choice_at("销售明细")];
+        const Choice* s = &a.best[a.choice_at("销售明细")];
         auto detail = sales_detail(sheets, a.best_index[a.choice_at("销售明细")]);
-        t.add("利润表", "", [&] { return pnl::section(s.rows, s.mapping, co); });
-        t.add("盈利分析", note_for(a, "销售明细"), [&] { return sales::section(s.rows, s.mapping, co, detail); });
-        t.add("客户", "", [&] { return customer::section(s.rows, s.mapping, co); });
-        customers = customer_names(&s);
+        t.add("利润表", "", [s, &co] { return pnl::section(s->rows, s->mapping, co); });
+        t.add("盈利分析", note_for(a, "销售明细"), [s, &co, detail] { return sales::section(s->rows, s->mapping, co, detail); });
+        t.add("客户", "", [s, &co] { return customer::section(s->rows, s->mapping, co); });
+        // Only the purchase tab asks for the customers' names.
+        if (!a.purchases.empty()) customers = customer_names(s);
     }
     if (!a.purchases.empty()) t.add("采购/汇率", "", [&] { return purchase::section(a.purchases, co, customers); });
     for (std::string_view type : TAB_ORDER) {
@@ -512,12 +580,22 @@ AnalysisResult run(const std::vector<SheetView>& sheets, const SheetList* origin
         if (!c) continue;
         std::size_t n = a.group_size(r->type);
         if (r->type == "工资表" && n > 1) {
-            log(std::string(r->type) + "：按月汇总 " + num(n) + " 张表");
-            t.add(r->type, "", [&] { return payroll::section_months(a.groups[a.group_at(r->type)].sheets, co); });
+            t.say(std::string(r->type) + "：按月汇总 " + num(n) + " 张表");
+            t.add(r->type, "", [&a, &co, r] { return payroll::section_months(a.groups[a.group_at(r->type)].sheets, co); });
         } else {
-            t.add(r->type, note_for(a, r->type), [&] { return r->section(c->rows, c->mapping, co); });
+            t.add(r->type, note_for(a, r->type), [&co, r, c] { return r->section(c->rows, c->mapping, co); });
         }
     }
+
+    // The summary's key figures walk the same rows as the tabs: made beside them.
+    Json kpi;
+    t.make_all([&] {
+        try {
+            kpi = summary_kpi(a);
+        } catch (...) {
+            kpi = Json::array();
+        }
+    });
 
     if (!t.tabs.empty()) {
         if (!a.unused.empty() || !t.failed.empty() || !warning.empty())
@@ -529,7 +607,7 @@ AnalysisResult run(const std::vector<SheetView>& sheets, const SheetList* origin
                                       ui::page_tabs(subtitle, t.tabs));
         std::vector<std::string> labels;
         for (const auto& tab : t.tabs) labels.push_back(tab.first);
-        write_summary(report.path, a, co, labels, sources);
+        write_summary(report.path, a, co, labels, sources, std::move(kpi));
         log("✅ 报告已生成（" + text::join(labels, "、") + "）");
         std::string result = several ? "综合看板" : "报告";
         if (!several) {
@@ -545,7 +623,7 @@ AnalysisResult run(const std::vector<SheetView>& sheets, const SheetList* origin
     if (const Choice* tb = find_choice(a.best, "科目余额表")) {
         log("按国标科目编码抽取…");
         Written report = write_report(place("策览_" + safe_name(co)), kmye::build_report(tb->rows, co));
-        write_summary(report.path, a, co, {}, sources);
+        write_summary(report.path, a, co, {}, sources, summary_kpi(a));
         log("✅ 报告已生成");
         return {report.path, std::string("科目余额表"), std::move(report.page)};
     }
@@ -554,7 +632,7 @@ AnalysisResult run(const std::vector<SheetView>& sheets, const SheetList* origin
     if (!sheets.empty() && !sheets.front().rows.empty())
         d = intake::recognise(sheets.front().rows, sheets.front().name, label).detection;
     Written report = write_report(place("策览_识别结果"), recognition_page(d, label));
-    write_summary(report.path, a, co, {}, sources);
+    write_summary(report.path, a, co, {}, sources, summary_kpi(a));
     log("✅ 已生成识别结果页");
     return {report.path, d.type, std::move(report.page)};
 }

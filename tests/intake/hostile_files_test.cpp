@@ -1,6 +1,6 @@
 // Files made to cost minutes or gigabytes, each read as the program reads a client file
 // (through the inspection a data load shares), in a child process that must hold under
-// 1 GB at its peak (less where a case says so), guarded by a 10 s alarm against hangs.
+// 1 GB at its peak (less where a case says so), guarded against hangs by 10 s of processor time.
 // Each reproducer is a named generator here or a named fixture
 // (tests/fixtures/make_fixtures_hostile.py).
 #include <gtest/gtest.h>
@@ -164,7 +164,11 @@ Outcome read_limited(const std::filesystem::path& path, long max_mb) {
         // address-space limit refuses a reservation, so the bound is on what the read
         // holds: peak resident memory, measured after the read.
 
-        alarm(kGuardSeconds);
+        // The guard counts processor time, so a busy machine does not fail a read that is
+        // merely waiting its turn; the wall-clock alarm behind it catches a read that blocks.
+        const rlimit cpu{kGuardSeconds, kGuardSeconds + 1};
+        setrlimit(RLIMIT_CPU, &cpu);
+        alarm(kGuardSeconds * 6);
         std::string why;
         Workbook book = read_workbook(path);
         inspect_file(path, &why);

@@ -37,6 +37,9 @@ struct Buckets {
     // Cash accounts whose period-end balance is on the credit side ("1001 库存现金", yuan < 0):
     // cash cannot be negative, so each is a finding of its own even when the sum is not.
     std::vector<std::pair<std::string, double>> negative_cash;
+    // Where each bucket came from: its accounts ("6001 主营业务收入") and the columns read
+    // ("本期发生额·贷方 (F)").
+    std::map<std::string, std::vector<std::string>, std::less<>> accounts, columns;
 };
 
 struct Diagnosis {

@@ -51,6 +51,11 @@ struct Basis {
 // (全平台, 全部 ...) whose rows repeat, product by product, the sum of the other customers'
 // rows is a total and is left out, as is one named as all of them.
 Basis basis_of(RowSpan rows, const FieldMapping& res);
+// Where a figure read from the sales rows came from: the revenue columns (with the cost
+// columns when `with_cost`), the sales rows, and the rows left out (合计 rows as `totals`
+// counts them, lines set apart, rows of a total customer).
+dash::Basis figure_basis(const ui::Kpi& card, const Basis& b, const FieldMapping& res, std::size_t totals,
+                         bool with_cost, std::string note = "");
 // The sentences that say on which basis the figures stand: no cost column, revenue with
 // VAT, lines set apart, total rows left out. Mark-up; empty when there is nothing to say.
 std::string basis_notes(const Basis& b);

@@ -636,13 +636,18 @@ std::string sheet_of(const MonthPeople& m) {
 void month_basis(std::vector<Basis>& out, const MonthPeople& m, const std::vector<ui::Kpi>& cards) {
     const std::size_t n = m.people.size();
     const std::vector<std::pair<std::string, std::size_t>> left{{"合计", m.totals}, {"重复的表（只算一次）", m.repeated}};
+    // Social columns name the cost only when some of them was taken as the employer's share.
+    double gross = 0, cost = 0;
+    for (const Person& x : m.people) gross += x.gross, cost += x.cost;
+    const bool employer_share = cost > gross + 0.5;
     std::vector<std::string> both = m.gross_columns;
-    both.insert(both.end(), m.social_columns_read.begin(), m.social_columns_read.end());
+    if (employer_share) both.insert(both.end(), m.social_columns_read.begin(), m.social_columns_read.end());
     const std::string own = m.gross_columns.size() > 1 ? "表里没有应发列，按各工资项相加" : "";
     const std::vector<std::pair<std::vector<std::string>, std::string>> how{
         {{}, "有应发或社保金额的人，同名算一人"},
         {m.gross_columns, own},
-        {both, "应发 + 公司承担的社保公积金（从工资里扣的个人部分不计）"},
+        {both, employer_share ? "应发 + 公司承担的社保公积金（从工资里扣的个人部分不计）"
+                              : "等于应发：表里没有公司承担的社保公积金"},
         {m.gross_columns, "应发合计 ÷ 在册人数"},
         {m.social_columns_read, ""}};
     for (std::size_t i = 0; i < cards.size() && i < how.size(); ++i) {

@@ -128,7 +128,7 @@ TEST(Basis, RendersOneEscapedLinePerFigure) {
     hj::dash::Basis ratio{"毛利率", "28.8", "%", "", "", {}, 0, {}, "毛利 ÷ <营业收入>"};
     const std::string h = ui::basis({revenue, ratio});
     EXPECT_EQ(h.rfind("<details class=\"basis\"><summary>读数依据</summary><ul>", 0), 0u);
-    EXPECT_NE(h.find("<b>营业收入</b> 189.0 万元 · 出货&lt;明细&gt;&amp;.xlsx › Sheet&quot;1&#39; › 本币税前金额 (K)、"
+    EXPECT_NE(h.find("<b>营业收入</b> 189.0 万元 · 出货&lt;明细&gt;&amp;.xlsx › Sheet&quot;1&#x27; › 本币税前金额 (K)、"
                      "&lt;b&gt;成本&lt;/b&gt; (L) · 用了 412 行，未计 4 行作废、1 行合计</li>"),
               std::string::npos)
         << h;

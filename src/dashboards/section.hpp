@@ -4,9 +4,11 @@
 // (or into the rows it merged); they live as long as one analysis.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/value.hpp"
@@ -14,11 +16,30 @@
 
 namespace hj::dash {
 
-// One dashboard tab.
+// Where one headline figure came from, so its reader can check it against his own file:
+// the columns summed (header text with the column letter, "本币税前金额 (K)"), how many
+// rows went in, and which rows were left out and why (合计 rows, voided, cancelled …).
+// A generator fills what it knows; the router fills the file and sheet it chose.
+struct Basis {
+    std::string figure;  // the card's label
+    std::string value;   // as the card shows it
+    std::string unit;
+    std::string file;
+    std::string sheet;
+    std::vector<std::string> columns;
+    std::size_t rows_used = 0;
+    std::vector<std::pair<std::string, std::size_t>> left_out;  // reason → rows
+    std::string note;                                           // how the columns combine, when not a plain sum
+};
+
+// One dashboard tab. Its body holds `kBasisSlot` where the sources of its headline
+// figures belong (under the key-figure row); the router renders them there.
 struct Section {
     std::string label;
     std::string html;
+    std::vector<Basis> basis = {};
 };
+inline constexpr std::string_view kBasisSlot = "<!--basis-->";
 
 // The sheet (or merged set of sheets) that stands for one report type.
 struct Choice {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/value.hpp"
+#include "dashboards/section.hpp"
 
 namespace hj::dash::ui {
 
@@ -107,6 +108,12 @@ std::string combo(const std::vector<MonthPoint>& months);
 std::string stacked_rows(const std::vector<StackRow>& rows);
 std::string gauge(double percent, std::string_view text);
 std::string note(std::string_view text);  // text is mark-up
+// Mark-up without its tags (character references stay as they are).
+std::string untagged(std::string_view html);
+// The collapsed "读数依据" block under a key-figure row: one line per figure (figure, file ›
+// sheet › columns, rows used and left out), every text escaped here; the fields ride along
+// as data attributes for the Excel export. Nothing when there is no basis.
+std::string basis(const std::vector<Basis>& items);
 
 // Whole pages. Tabs are (label, body mark-up) with the label plain text (escaped here);
 // the subtitle is mark-up.

@@ -32,14 +32,7 @@ std::string grid_for(std::size_t cards) {
 // Whether a cell's visible text is a figure (digits with sign, separators, decimal point,
 // percent or a 万/亿 suffix): such cells are right-aligned.
 bool looks_numeric(std::string_view html) {
-    std::string visible;
-    bool in_tag = false;
-    for (char ch : html) {
-        if (ch == '<') in_tag = true;
-        else if (ch == '>') in_tag = false;
-        else if (!in_tag) visible += ch;
-    }
-    std::string t = text::trim(text::replace_all(visible, "&nbsp;", " "));
+    std::string t = text::trim(text::replace_all(untagged(html), "&nbsp;", " "));
     if (t.empty()) return false;
     bool digit = false;
     std::size_t i = 0;
@@ -161,6 +154,47 @@ std::string gauge(double percent_value, std::string_view text) {
            "\"></div><span>" + std::string(text) + "</span></div></div>";
 }
 
+std::string untagged(std::string_view html) {
+    std::string visible;
+    bool in_tag = false;
+    for (char ch : html) {
+        if (ch == '<') in_tag = true;
+        else if (ch == '>') in_tag = false;
+        else if (!in_tag) visible += ch;
+    }
+    return visible;
+}
+
 std::string note(std::string_view text) { return "<div class=\"note\">" + std::string(text) + "</div>"; }
+
+namespace {
+
+std::string left_out_text(const Basis& b) {
+    std::vector<std::string> parts;
+    for (const auto& [reason, n] : b.left_out) parts.push_back(std::to_string(n) + " 行" + reason);
+    return text::join(parts, "、");
+}
+
+}  // namespace
+
+std::string basis(const std::vector<Basis>& items) {
+    if (items.empty()) return "";
+    std::string h = "<details class=\"basis\"><summary>读数依据</summary><ul>";
+    for (const Basis& b : items) {
+        const std::string columns = text::join(b.columns, "、"), left = left_out_text(b);
+        std::string where;
+        for (const std::string* part : {&b.file, &b.sheet, &columns})
+            if (!part->empty()) where += (where.empty() ? "" : " › ") + esc(*part);
+        std::string line = "<b>" + esc(b.figure) + "</b> " + esc(b.value) + (b.unit.empty() ? "" : " " + esc(b.unit));
+        if (!where.empty()) line += " · " + where;
+        if (b.rows_used > 0 || !left.empty())
+            line += " · 用了 " + std::to_string(b.rows_used) + " 行" + (left.empty() ? "" : "，未计 " + esc(left));
+        if (!b.note.empty()) line += " · " + esc(b.note);
+        h += "<li data-figure=\"" + esc(b.figure) + "\" data-value=\"" + esc(b.value + (b.unit.empty() ? "" : " " + b.unit)) +
+             "\" data-file=\"" + esc(b.file) + "\" data-sheet=\"" + esc(b.sheet) + "\" data-columns=\"" + esc(columns) +
+             "\" data-used=\"" + std::to_string(b.rows_used) + "\" data-left=\"" + esc(left) + "\">" + line + "</li>";
+    }
+    return h + "</ul></details>";
+}
 
 }  // namespace hj::dash::ui

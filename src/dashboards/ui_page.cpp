@@ -19,7 +19,7 @@ const char* const kCss = R"CSS(
 --ink2:#1a2332;color-scheme:light dark}
 @media (prefers-color-scheme:dark){:root{--bg:#0f141c;--card:#1a2230;--ink:#e8edf5;--sub:#94a0b4;--line:#2a3547;
 --navy:#24344f;--goodbg:#16301f;--warnbg:#33280a;--badbg:#3a1414;--zebra:#212b3a}
-html .t-blue,html .tab.on{color:#7fa3e0}}
+html .t-blue,html .tab.on,html .basis summary{color:#7fa3e0}}
 *{box-sizing:border-box}
 html,body{margin:0;padding:0}
 body{background:var(--bg);color:var(--ink);font:14px/1.5 "Microsoft YaHei","Noto Sans CJK SC","Source Han Sans SC",
@@ -65,6 +65,10 @@ overflow-wrap:anywhere}
 margin-right:8px;vertical-align:-2px}
 .ct small{font-size:12.5px;font-weight:400;color:var(--sub)}
 .card>.ct:first-child{margin-top:0}
+.basis{margin:-4px 0 14px;font-size:12.5px;color:var(--sub)}
+.basis summary{cursor:pointer;color:var(--blue);width:max-content;max-width:100%}
+.basis ul{margin:6px 0 0;padding:8px 12px 8px 28px;background:var(--card);border:1px solid var(--line);border-radius:8px}
+.basis li{margin:2px 0;overflow-wrap:anywhere}.basis li b{color:var(--ink)}
 .alert{border-left:4px solid var(--line);border-radius:8px;padding:10px 14px;margin-bottom:10px;background:var(--zebra)}
 .alert.bad{border-left-color:var(--bad);background:var(--badbg)}.alert.bad>b:first-child{color:var(--bad)}
 .alert.warn{border-left-color:var(--warn);background:var(--warnbg)}.alert.warn>b:first-child{color:var(--warn)}
@@ -245,6 +249,15 @@ function _collectTables(){
       out.push({name:name,headers:heads,rows:rows});
     });
   });
+  var basis=[];
+  roots.forEach(function(root,si){
+    var label=secs.length&&tabs[si]?tabs[si].textContent.replace(/\s+/g,' ').trim():'';
+    Array.prototype.forEach.call(root.querySelectorAll('details.basis li'),function(li){
+      var d=li.dataset;
+      basis.push([label,d.figure,d.value,d.file,d.sheet,d.columns,d.used,d.left]);
+    });
+  });
+  if(basis.length)out.push({name:'读数依据',headers:['板块','数字','数值','文件','工作表','列','用了几行','未计的行'],rows:basis});
   return out;
 }
 function _exportXlsx(){

@@ -249,7 +249,10 @@ TEST_F(TempDirTest, FilesOfTwoCompaniesOpenWithTheRedWarningAndHostileNamesStayT
     Json summary = Json::parse(slurp(dash::summary_path(*r.report)));
     std::vector<std::string> keys;
     for (const auto& [k, v] : summary.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"report", "company", "tabs", "types", "unused", "kpi", "at", "sources"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"report", "company", "tabs", "types", "unused", "kpi", "at", "sources",
+                                              "figures", "basis"}));
+    // Each statement's figures name their own file, not the other company's.
+    EXPECT_EQ(summary["basis"]["资金链"][0]["file"], "甲有限公司_流水.xls");
     EXPECT_EQ(summary["sources"], Json::array({(work / "甲有限公司_流水.xls").string(), (work / "乙有限公司_流水.xls").string()}));
     EXPECT_EQ(summary["report"], r.report->string());
     EXPECT_EQ(summary["types"], Json::array({"银行对账单"}));

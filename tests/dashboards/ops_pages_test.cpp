@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "dashboards/basis.hpp"
 #include "dashboards/ops/ar.hpp"
 #include "dashboards/ops/bank.hpp"
 #include "dashboards/ops/inventory.hpp"
@@ -46,7 +47,10 @@ TEST(OpsPages, EachBuildCarriesItsSubtitleAndTheTabBody) {
     for (const Case& c : cases) {
         const std::string page = c.page();
         EXPECT_NE(page.find(c.subtitle), std::string::npos) << c.subtitle;
-        EXPECT_NE(page.find(c.tab().html), std::string::npos) << c.subtitle;
+        // The page shows the tab's body with its figures' sources in place.
+        const Section tab = c.tab();
+        EXPECT_NE(page.find(with_basis(tab.html, tab.basis)), std::string::npos) << c.subtitle;
+        EXPECT_EQ(page.find("<summary>读数依据</summary>") != std::string::npos, !tab.basis.empty()) << c.subtitle;
         EXPECT_NE(page.find("</html>"), std::string::npos) << c.subtitle;
     }
 }

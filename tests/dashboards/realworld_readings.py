@@ -74,6 +74,32 @@ def analyze(path, work):
     return rc, out, err, page, summary
 
 
+BASIS_LINE = re.compile(r'<details class="basis">.*?</details>', re.S)
+
+
+def check_basis(fixture, name, want, summary, page):
+    """The figure's 读数依据 names the right columns and rows left out, in the summary file
+    and in the collapsed line under the tab's key figures."""
+    items = [b for b in summary.get("basis", {}).get(want["tab"], []) if b["figure"] == want["figure"]]
+    if not items:
+        fail(fixture, name + " basis in .summary.json", want["tab"] + " › " + want["figure"], "absent")
+        return
+    b = items[0]
+    if b["columns"] != want["columns"]:
+        fail(fixture, name + " basis columns", want["columns"], b["columns"])
+    left = {k: v for k, v in want["left_out"].items() if v}
+    if b["left_out"] != left:
+        fail(fixture, name + " basis rows left out", left, b["left_out"])
+    if b["file"] != fixture:
+        fail(fixture, name + " basis file", fixture, b["file"])
+    lines = [html.unescape(re.sub(r"<[^>]*>", "", li)) for block in BASIS_LINE.findall(page)
+             for li in re.findall(r"<li [^>]*>(.*?)</li>", block, re.S)]
+    shown_line = next((l for l in lines if l.startswith(want["figure"] + " ")), None)
+    if shown_line is None or not all(c in shown_line for c in want["columns"]) or \
+            not all("%d 行%s" % (v, k) in shown_line for k, v in left.items()):
+        fail(fixture, name + " 读数依据 line", "columns %s, left out %s" % (want["columns"], left), shown_line)
+
+
 def check_fixture(fixture, exp, work):
     path = os.path.join(FIX, fixture)
     if exp.get("refusal"):
@@ -144,6 +170,8 @@ def check_fixture(fixture, exp, work):
                     fail(fixture, name, want, m.group(1))
             else:
                 check_value(fixture, name, want, m.group(1), f.get("shown_unit", ""))
+        if "basis" in f:
+            check_basis(fixture, name, f["basis"], summary, page)
     for label in exp.get("must_not_kpi", []):
         if label in kpis or label in cards:
             fail(fixture, "figure that cannot be stated", "no «%s»" % label, kpis.get(label) or cards.get(label))

@@ -4,6 +4,7 @@
 
 #include <regex>
 
+#include "dashboards/basis.hpp"
 #include "dashboards/ui.hpp"
 #include "ui_test_util.hpp"
 
@@ -117,3 +118,35 @@ TEST(UiComponents, ComboScaleAndLabels) {
 }
 
 }  // namespace
+
+// The sources of the headline figures: nothing without any, every client text escaped,
+// rows left out spelled with their reasons, and the block only in the first slot.
+TEST(Basis, RendersOneEscapedLinePerFigure) {
+    EXPECT_EQ(ui::basis({}), "");
+    hj::dash::Basis revenue{"营业收入", "189.0", "万元", "出货<明细>&.xlsx", "Sheet\"1'", {"本币税前金额 (K)", "<b>成本</b> (L)"},
+                            412, {{"作废", 4}, {"合计", 1}}, ""};
+    hj::dash::Basis ratio{"毛利率", "28.8", "%", "", "", {}, 0, {}, "毛利 ÷ <营业收入>"};
+    const std::string h = ui::basis({revenue, ratio});
+    EXPECT_EQ(h.rfind("<details class=\"basis\"><summary>读数依据</summary><ul>", 0), 0u);
+    EXPECT_NE(h.find("<b>营业收入</b> 189.0 万元 · 出货&lt;明细&gt;&amp;.xlsx › Sheet&quot;1&#x27; › 本币税前金额 (K)、"
+                     "&lt;b&gt;成本&lt;/b&gt; (L) · 用了 412 行，未计 4 行作废、1 行合计</li>"),
+              std::string::npos)
+        << h;
+    EXPECT_NE(h.find("data-left=\"4 行作废、1 行合计\""), std::string::npos);
+    // A figure worked out from others names how, and no rows it did not read.
+    EXPECT_NE(h.find("<b>毛利率</b> 28.8 % · 毛利 ÷ &lt;营业收入&gt;</li>"), std::string::npos) << h;
+    EXPECT_EQ(h.find("<b>成本</b>"), std::string::npos);
+    EXPECT_EQ(count(h, "<li "), 2);
+
+    const std::string body = hj::dash::with_basis("<div>卡片</div><!--basis--><p>正文</p><!--basis-->", {ratio});
+    EXPECT_EQ(count(body, "<details"), 1);
+    EXPECT_EQ(body.find("<!--basis-->"), std::string::npos);
+    EXPECT_EQ(body.find("<div>卡片</div><details"), 0u);
+    EXPECT_EQ(hj::dash::with_basis("<p>无</p><!--basis-->", {}), "<p>无</p>");
+}
+
+TEST(Basis, ColumnLettersAsASpreadsheetNamesThem) {
+    for (const auto& [col, letters] : std::vector<std::pair<int, std::string>>{
+             {-1, ""}, {0, "A"}, {25, "Z"}, {26, "AA"}, {29, "AD"}, {701, "ZZ"}, {702, "AAA"}})
+        EXPECT_EQ(hj::dash::column_letter(col), letters) << col;
+}

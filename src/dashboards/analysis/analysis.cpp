@@ -25,6 +25,7 @@
 #include "dashboards/analysis/report_files.hpp"
 #include "dashboards/analysis/report_name.hpp"
 #include "dashboards/analysis/sheet_cache.hpp"
+#include "dashboards/basis.hpp"
 #include "dashboards/generators.hpp"
 #include "dashboards/ui.hpp"
 #include "intake/encryption.hpp"
@@ -325,6 +326,13 @@ std::string multi_sheet_note(const Plan& a, std::string_view type, bool merged) 
 
 namespace {
 
+// The sheet a tab reads, as its figures' basis names it: merged stretches of one ledger
+// name the first and how many were joined.
+std::string tab_sheet(const Plan& a, const Choice& c) {
+    if (!a.merged.count(c.type)) return c.sheet;
+    return c.sheet + " 等 " + num(a.group_size(c.type)) + " 张表";
+}
+
 std::string note_for(const Plan& a, std::string_view type, bool allow_merged = true) {
     if (a.group_size(type) < 2) return "";
     return detail::multi_sheet_note(a, type, allow_merged && a.merged.count(std::string(type)) > 0);
@@ -375,10 +383,37 @@ void side_by_side(std::vector<std::function<void()>>& jobs) {
     if (other) other->join();
 }
 
+// The file and the sheet a basis names: the generator's sheet or the tab's, where a
+// combined run's "<file stem>·<sheet>" goes back to the file it was read from.
+void locate(Basis& b, std::string_view tab_sheet, const std::vector<std::string>& sources) {
+    if (b.sheet.empty()) b.sheet = tab_sheet;
+    if (sources.size() == 1) {
+        b.file = fs::path(sources.front()).filename().string();
+        return;
+    }
+    for (const std::string& src : sources) {
+        const fs::path p(src);
+        const std::string stem = p.stem().string() + "·";
+        if (b.sheet.size() > stem.size() && b.sheet.compare(0, stem.size(), stem) == 0) {
+            b.file = p.filename().string();
+            b.sheet.erase(0, stem.size());
+            return;
+        }
+    }
+}
+
+// The tab's body with the sources of its figures in the place it keeps for them.
+std::string place_basis(Section& s, std::string_view tab_sheet, const std::vector<std::string>& sources) {
+    for (Basis& b : s.basis) locate(b, tab_sheet, sources);
+    return with_basis(std::move(s.html), s.basis);
+}
+
 struct Tabs {
     std::vector<std::pair<std::string, std::string>> tabs;
+    std::vector<std::vector<Basis>> basis;  // per tab
     std::vector<std::string> failed;
     const ProgressLog& log;
+    const std::vector<std::string>& sources;
 
     // A tab to make, or a progress line to say at its place among the tabs.
     struct Job {
@@ -386,6 +421,7 @@ struct Tabs {
         std::string note;
         std::function<Section()> make;
         std::string said;
+        std::string sheet;  // the sheet the tab reads, for figures whose generator names none
         std::optional<Section> made;
         std::string error;  // the failure's log line
     };
@@ -394,10 +430,10 @@ struct Tabs {
     // A failing generator loses its own tab only; the others go on. The tab is made later,
     // beside the others: `make` must hold by value whatever lives only where it was added.
     template <typename Fn>
-    void add(std::string_view failure_name, std::string_view note, Fn&& make) {
-        jobs.push_back(Job{std::string(failure_name), std::string(note), std::forward<Fn>(make), {}, {}, {}});
+    void add(std::string_view failure_name, std::string_view note, Fn&& make, std::string_view sheet = "") {
+        jobs.push_back(Job{std::string(failure_name), std::string(note), std::forward<Fn>(make), {}, std::string(sheet), {}, {}});
     }
-    void say(std::string line) { jobs.push_back(Job{{}, {}, {}, std::move(line), {}, {}}); }
+    void say(std::string line) { jobs.push_back(Job{{}, {}, {}, std::move(line), {}, {}, {}}); }
 
     // Makes every tab added, with `also` beside them, then says and keeps the outcomes in
     // the order they were added, as if made one after the other.
@@ -411,7 +447,9 @@ struct Tabs {
             if (!j.make) {
                 log(j.said);
             } else if (j.made) {
-                tabs.emplace_back(std::move(j.made->label), j.note + j.made->html);
+                std::string html = place_basis(*j.made, j.sheet, sources);
+                tabs.emplace_back(std::move(j.made->label), j.note + html);
+                basis.push_back(std::move(j.made->basis));
             } else {
                 failed.push_back(j.failure_name);
                 log(j.error);
@@ -491,8 +529,29 @@ Json summary_kpi(const Plan& a) {
     return kpi;
 }
 
+// Tabs whose headline figures the summary keeps beside the overview's.
+constexpr std::array<std::string_view, 4> SUMMARY_TABS = {"资金链", "人力成本", "利润与资金", "财务报表"};
+
+Json basis_json(const Basis& b) {
+    Json item = Json::object();
+    item["figure"] = b.figure;
+    item["value"] = b.value;
+    item["unit"] = b.unit;
+    item["file"] = b.file;
+    item["sheet"] = b.sheet;
+    item["columns"] = b.columns;
+    item["rows_used"] = b.rows_used;
+    Json left = Json::object();
+    for (const auto& [reason, n] : b.left_out) left[reason] = n;
+    item["left_out"] = std::move(left);
+    item["note"] = b.note;
+    return item;
+}
+
+using TabBasis = std::vector<std::pair<std::string, std::vector<Basis>>>;
+
 void write_summary(const fs::path& report, const Plan& a, const std::string& company, const std::vector<std::string>& labels,
-                   const std::vector<std::string>& sources, Json kpi) {
+                   const std::vector<std::string>& sources, Json kpi, const TabBasis& tab_basis = {}) {
     try {
         std::vector<std::string> types;
         for (const Choice& c : a.best) types.push_back(c.type);
@@ -508,6 +567,26 @@ void write_summary(const fs::path& report, const Plan& a, const std::string& com
         j["kpi"] = std::move(kpi);
         j["at"] = local_minute();
         j["sources"] = sources;  // tells a later run on the same files that it may replace this report
+        Json basis = Json::object(), figures = Json::object();
+        for (const auto& [tab, items] : tab_basis) {
+            if (items.empty()) continue;
+            Json list = Json::array();
+            for (const Basis& b : items) list.push_back(basis_json(b));
+            if (in(SUMMARY_TABS, tab)) {
+                Json shown = Json::array();
+                for (const Basis& b : items) {
+                    Json f = Json::object();
+                    f["label"] = b.figure;
+                    f["value"] = b.value;
+                    f["unit"] = b.unit;
+                    shown.push_back(std::move(f));
+                }
+                figures[tab] = std::move(shown);
+            }
+            basis[tab] = std::move(list);
+        }
+        j["figures"] = std::move(figures);
+        j["basis"] = std::move(basis);
         write_atomic(summary_path(report), j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
     } catch (...) {
         // The summary only serves a front page; the report stands without it.
@@ -539,7 +618,7 @@ AnalysisResult run(const std::vector<SheetView>& sheets, const SheetList* origin
     const bool has_sales = a.choice_at("销售明细") != SIZE_MAX;
     int domains = (has_sales ? 1 : 0) + (a.choice_at("应收账龄") != SIZE_MAX ? 1 : 0) +
                   (a.choice_at("库存表") != SIZE_MAX ? 1 : 0) + (a.purchases.empty() ? 0 : 1);
-    Tabs t{{}, {}, log, {}};
+    Tabs t{{}, {}, {}, log, sources, {}};
 
     if (domains >= 2) t.add("总览", "", [&] { return overview::section(a.best, a.purchases, co); });
     if (!a.best.empty() || !a.purchases.empty())
@@ -551,23 +630,24 @@ AnalysisResult run(const std::vector<SheetView>& sheets, const SheetList* origin
         const std::string own = title_company(tb->rows);
         const std::string tb_co = own.empty() ? co : clean_company(own);
         if (!alone_partial)
-            t.add("利润与资金", note_for(a, "科目余额表", false), [tb, tb_co] { return kmye::section(tb->rows, tb_co); });
+            t.add("利润与资金", note_for(a, "科目余额表", false), [tb, tb_co] { return kmye::section(tb->rows, tb_co); }, tb->sheet);
     }
-    if (find_choice(a.best, "财务报表")) {
+    if (const Choice* fs_choice = find_choice(a.best, "财务报表")) {
         t.add("财务报表", "", [&] {
             if (original) return finstmt::section(*original, co);
             SheetList copy;
             for (const SheetView& s : sheets) copy.push_back(Sheet{s.name, Rows(s.rows.begin(), s.rows.end())});
             return finstmt::section(copy, co);
-        });
+        }, fs_choice->sheet);
     }
     std::vector<std::string> customers;
     if (has_sales) {
         const Choice* s = &a.best[a.choice_at("销售明细")];
         auto detail = sales_detail(sheets, a.best_index[a.choice_at("销售明细")]);
-        t.add("利润表", "", [s, &co] { return pnl::section(s->rows, s->mapping, co); });
-        t.add("盈利分析", note_for(a, "销售明细"), [s, &co, detail] { return sales::section(s->rows, s->mapping, co, detail); });
-        t.add("客户", "", [s, &co] { return customer::section(s->rows, s->mapping, co); });
+        const std::string sheet = tab_sheet(a, *s);
+        t.add("利润表", "", [s, &co] { return pnl::section(s->rows, s->mapping, co); }, sheet);
+        t.add("盈利分析", note_for(a, "销售明细"), [s, &co, detail] { return sales::section(s->rows, s->mapping, co, detail); }, sheet);
+        t.add("客户", "", [s, &co] { return customer::section(s->rows, s->mapping, co); }, sheet);
         // Only the purchase tab asks for the customers' names.
         if (!a.purchases.empty()) customers = customer_names(s);
     }
@@ -583,7 +663,7 @@ AnalysisResult run(const std::vector<SheetView>& sheets, const SheetList* origin
             t.say(std::string(r->type) + "：按月汇总 " + num(n) + " 张表");
             t.add(r->type, "", [&a, &co, r] { return payroll::section_months(a.groups[a.group_at(r->type)].sheets, co); });
         } else {
-            t.add(r->type, note_for(a, r->type), [&co, r, c] { return r->section(c->rows, c->mapping, co); });
+            t.add(r->type, note_for(a, r->type), [&co, r, c] { return r->section(c->rows, c->mapping, co); }, tab_sheet(a, *c));
         }
     }
 
@@ -606,8 +686,12 @@ AnalysisResult run(const std::vector<SheetView>& sheets, const SheetList* origin
         Written report = write_report(place(std::string(several ? "策览_综合_" : "策览_") + safe_name(co)),
                                       ui::page_tabs(subtitle, t.tabs));
         std::vector<std::string> labels;
-        for (const auto& tab : t.tabs) labels.push_back(tab.first);
-        write_summary(report.path, a, co, labels, sources, std::move(kpi));
+        TabBasis tab_basis;
+        for (std::size_t i = 0; i < t.tabs.size(); ++i) {
+            labels.push_back(t.tabs[i].first);
+            tab_basis.emplace_back(t.tabs[i].first, t.basis[i]);
+        }
+        write_summary(report.path, a, co, labels, sources, std::move(kpi), tab_basis);
         log("✅ 报告已生成（" + text::join(labels, "、") + "）");
         std::string result = several ? "综合看板" : "报告";
         if (!several) {

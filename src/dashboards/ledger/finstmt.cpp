@@ -7,6 +7,7 @@
 
 #include "core/format.hpp"
 #include "core/text.hpp"
+#include "dashboards/basis.hpp"
 #include "dashboards/generators.hpp"
 #include "dashboards/ledger/figures.hpp"
 #include "dashboards/ui.hpp"
@@ -272,10 +273,13 @@ std::string item_table(const Items& items, std::string_view caption) {
 
 Health health(const SheetList& sheets) {
     Health h;
+    const std::string* sheet = nullptr;
     auto note = [&](const char* name) {
         if (std::find(h.read.begin(), h.read.end(), name) == h.read.end()) h.read.push_back(name);
+        h.sheets[name].push_back(*sheet);
     };
     for (const Sheet& s : sheets) {
+        sheet = &s.name;
         const auto kind = classify(s.rows, s.name);
         if (!kind) continue;
         if (*kind == "bs") {
@@ -305,7 +309,36 @@ Health health(const SheetList& sheets) {
     return h;
 }
 
-std::string body(const Health& h, std::string_view company) {
+namespace {
+
+// Where a key figure stands in the statements: the statement and its line(s).
+struct FigureLine {
+    std::string_view figure, statement, lines;
+    std::size_t count;
+};
+constexpr FigureLine kFigureLines[] = {
+    {"营业收入", "利润表", "「营业收入」行", 1},
+    {"毛利率", "利润表", "（「营业收入」行 − 「营业成本」行）÷ 「营业收入」行", 2},
+    {"净利润", "利润表", "「净利润」行", 1},
+    {"经营现金流", "现金流量表", "「经营活动产生的现金流量净额」行", 1},
+    {"货币资金", "资产负债表", "「货币资金」行", 1},
+    {"流动比率", "资产负债表", "「流动资产合计」行 ÷ 「流动负债合计」行", 2},
+    {"资产负债率", "资产负债表", "「负债合计」行 ÷ 「资产总计」行", 2},
+    {"应收账款", "资产负债表", "「应收账款」行", 1},
+};
+
+Basis figure_basis(const Health& h, const ui::Kpi& card) {
+    for (const FigureLine& f : kFigureLines) {
+        if (f.figure != card.label) continue;
+        Basis b = basis_of(card, {}, f.count, {}, std::string(f.statement) + std::string(f.lines) + "，取期末余额 / 本年累计金额列");
+        auto it = h.sheets.find(std::string(f.statement));
+        if (it != h.sheets.end() && !it->second.empty()) b.sheet = it->second.front();
+        return b;
+    }
+    return basis_of(card, {}, 0);
+}
+
+std::string body_of(const Health& h, std::string_view company, std::vector<Basis>& basis) {
     if (h.bs.empty() && h.is.empty() && h.cf.empty())
         return ui::alerts({{"warn", "没读到科目", "这份报表的结构比较特别，暂时抽不出科目金额。可以把文件发给我们，会针对性适配。"}});
     std::string out = ui::title("财务体检", ui::esc(company) + " · 已读取：" +
@@ -315,6 +348,8 @@ std::string body(const Health& h, std::string_view company) {
         std::vector<ui::Kpi> cards;
         for (const KeyFigure& k : h.figures) cards.push_back({k.label, k.value, k.unit, k.tone});
         out += ui::kpi_row(cards);
+        out += kBasisSlot;
+        for (const ui::Kpi& card : cards) basis.push_back(figure_basis(h, card));
     }
     if (!h.conclusions.empty()) {
         out += ui::title("老板必看的结论");
@@ -329,12 +364,23 @@ std::string body(const Health& h, std::string_view company) {
     return out;
 }
 
+}  // namespace
+
+std::string body(const Health& h, std::string_view company) {
+    std::vector<Basis> basis;
+    return with_basis(body_of(h, company, basis), {});
+}
+
 std::string build(const SheetList& sheets, std::string_view company) {
-    return ui::page("由「" + ui::esc(company) + "」本地生成 · 财务体检", body(health(sheets), company));
+    std::vector<Basis> basis;
+    std::string html = body_of(health(sheets), company, basis);
+    return ui::page("由「" + ui::esc(company) + "」本地生成 · 财务体检", with_basis(std::move(html), basis));
 }
 
 Section section(const SheetList& sheets, std::string_view company) {
-    return {std::string(TAB), body(health(sheets), company)};
+    Section out{std::string(TAB), "", {}};
+    out.html = body_of(health(sheets), company, out.basis);
+    return out;
 }
 
 }  // namespace hj::dash::finstmt

@@ -4,6 +4,7 @@
 // figures into key figures, plain-language conclusions and item tables.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -67,6 +68,7 @@ struct KeyFigure {
 };
 struct Health {
     std::vector<std::string> read;  // statement names read, in first-noted order
+    std::map<std::string, std::vector<std::string>> sheets;  // statement name → the sheets it was read from
     Items bs, is, cf;
     std::vector<KeyFigure> figures;
     std::vector<Conclusion> conclusions;

@@ -9,6 +9,7 @@
 
 #include "core/format.hpp"
 #include "core/text.hpp"
+#include "dashboards/basis.hpp"
 #include "dashboards/ledger/figures.hpp"
 #include "intake/header.hpp"
 #include "intake/recognise.hpp"
@@ -188,16 +189,19 @@ const Row& chosen_row(const std::vector<const Row*>& group, int col, int name_co
 struct Located {
     Columns cols;
     std::size_t data_start = 0;
+    std::vector<std::string> labels;  // the header as read, for naming the columns used
 };
 
 Located locate(std::span<const Row> rows, bool code_fallback) {
     const intake::EffectiveHeader eh = intake::effective_header(rows);
-    Located l{locate_cols(eh.labels), static_cast<std::size_t>(eh.data_start)};
+    Located l{locate_cols(eh.labels), static_cast<std::size_t>(eh.data_start), eh.labels};
     if (l.cols.code < 0 && code_fallback) {
         const std::size_t scan = std::min<std::size_t>(8, rows.size());
         for (std::size_t i = 0; i < scan; ++i)
             if (intake::group_column(rows[i], kTrialBalance, "code") >= 0) {
-                l = Located{locate_cols(rows[i]), i + 1};
+                std::vector<std::string> labels;
+                for (const Cell& c : rows[i]) labels.push_back(text::trim(cell_text(c)));
+                l = Located{locate_cols(rows[i]), i + 1, std::move(labels)};
                 break;
             }
     }
@@ -356,6 +360,18 @@ Buckets extract(std::span<const Row> rows) {
     const bool new_chart = occurs(NEW_PL);
     const bool small_2013 = !new_chart && occurs(SMALL_2013_MARKERS);
 
+    auto label = [&](int col) {
+        if (col < 0) return std::string();
+        const std::size_t at = static_cast<std::size_t>(col);
+        const std::string name = at < l.labels.size() && !l.labels[at].empty() ? l.labels[at] : "第 " + column_letter(col) + " 列";
+        return name + " (" + column_letter(col) + ")";
+    };
+    auto record = [&](std::string_view bucket, const Group& g, std::vector<std::string> cols) {
+        acc.accounts[std::string(bucket)].push_back(g.code + " " + group_name(g, c.name));
+        std::vector<std::string>& have = acc.columns[std::string(bucket)];
+        for (std::string& col : cols)
+            if (!col.empty() && std::find(have.begin(), have.end(), col) == have.end()) have.push_back(std::move(col));
+    };
     for (const Group& g : groups) {
         std::optional<Rule> pl;
         if (const Rule* r = small_2013 ? find_rule(PL_SMALL_2013, g.code) : nullptr) pl = *r;
@@ -364,12 +380,15 @@ Buckets extract(std::span<const Row> rows) {
         if (pl && !(g.code[0] == '5' && new_chart)) {
             const int col = pl->side == 'c' ? c.cr : c.dr;
             acc.add(pl->bucket, value_in(chosen_row(g.rows, col, c.name), col));
+            record(pl->bucket, g, {label(col)});
         }
         if (const Rule* k = find_rule(CONTRA, g.code)) {
             acc.add(k->bucket, -closing_balance(g, c, 'c'));
+            record(k->bucket, g, {label(c.edr), label(c.ecr), label(c.edir), label(c.eamt), label(c.ebal)});
         } else if (const Rule* b = find_rule(BAL, g.code)) {
             const double bal = closing_balance(g, c, b->side);
             acc.add(b->bucket, bal);
+            record(b->bucket, g, {label(c.edr), label(c.ecr), label(c.edir), label(c.eamt), label(c.ebal)});
             if (b->bucket == "cash" && bal < -0.005) acc.negative_cash.emplace_back(g.code + " " + group_name(g, c.name), bal);
         }
     }

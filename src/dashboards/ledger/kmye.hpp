@@ -51,6 +51,9 @@ struct Buckets {
     // Why the period-end balances could not be read; empty when they were. Unread balances
     // are shown as unknown, never as zero.
     std::string balances_missing;
+    // Where each bucket came from: its accounts ("6001 主营业务收入") and the columns read
+    // ("本期发生额·贷方 (F)").
+    std::map<std::string, std::vector<std::string>, std::less<>> accounts, columns;
 };
 
 struct Diagnosis {

@@ -1,8 +1,11 @@
 // The account-balance report's pages (full, balance-only and guidance) and its dashboard
 // tab, which is the full page's body restyled for the dashboard frame.
 #include <cmath>
+#include <algorithm>
 #include <string>
 
+#include "core/text.hpp"
+#include "dashboards/basis.hpp"
 #include "dashboards/generators.hpp"
 #include "dashboards/ledger/kmye.hpp"
 #include "dashboards/ui.hpp"
@@ -103,6 +106,52 @@ std::string band(std::string_view heading, std::string_view small, std::string_v
     return out + "</div></header>";
 }
 
+// The accounts of a bucket as a basis names them: at most eight, then how many more.
+std::string accounts_note(const std::vector<std::string>& accounts, std::string_view side) {
+    std::vector<std::string> shown(accounts.begin(), accounts.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(8, accounts.size())));
+    std::string note = "科目 " + text::join(shown, "、");
+    if (accounts.size() > shown.size()) note += " 等 " + std::to_string(accounts.size()) + " 个";
+    return note + std::string(side);
+}
+
+// Where each key figure came from: the accounts of its bucket and the columns read; the
+// profit figures from every profit-and-loss bucket.
+std::vector<Basis> figure_basis(const Report& r, const Buckets& acc) {
+    static constexpr std::pair<std::string_view, std::string_view> kBuckets[] = {
+        {"营业收入", "revenue"}, {"货币资金", "cash"}, {"应收账款", "ar"},
+        {"应付账款", "ap"},      {"存货", "inventory"}, {"预付账款", "prepay"}};
+    static constexpr std::string_view kProfit[] = {"revenue", "cost", "tax_sur", "sell_exp", "admin_exp",
+                                                   "fin_exp", "non_op_in", "non_op_out", "income_tax"};
+    auto of = [](const auto& map, std::string_view bucket) {
+        auto it = map.find(bucket);
+        return it == map.end() ? std::vector<std::string>{} : it->second;
+    };
+    std::vector<Basis> out;
+    for (const Figure& f : r.figures) {
+        const ui::Kpi card{f.label, shown(f.value), f.unit, f.tone};
+        auto b = std::find_if(std::begin(kBuckets), std::end(kBuckets), [&](const auto& k) { return k.first == f.label; });
+        if (b != std::end(kBuckets)) {
+            const std::vector<std::string> accounts = of(acc.accounts, b->second);
+            const bool flow = b->second == "revenue";
+            out.push_back(basis_of(card, of(acc.columns, b->second), accounts.size(), {},
+                                   !flow && !acc.balances_missing.empty()
+                                       ? acc.balances_missing + "。"
+                                       : accounts_note(accounts, flow ? "的贷方发生额" : "的期末余额")));
+            continue;
+        }
+        std::vector<std::string> columns, accounts;
+        for (std::string_view bucket : kProfit) {
+            for (const std::string& c : of(acc.columns, bucket))
+                if (std::find(columns.begin(), columns.end(), c) == columns.end()) columns.push_back(c);
+            for (const std::string& a : of(acc.accounts, bucket)) accounts.push_back(a);
+        }
+        const std::string how = f.label == "毛利率" ? "（营业收入 − 营业成本）÷ 营业收入；"
+                                                    : "营业收入 − 营业成本 − 税金及附加 − 三项费用 ± 营业外收支 − 所得税；";
+        out.push_back(basis_of(card, columns, accounts.size(), {}, how + accounts_note(accounts, "")));
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string html(std::string_view company, std::string_view period, const Report& r) {
@@ -118,6 +167,7 @@ std::string html(std::string_view company, std::string_view period, const Report
     std::vector<ui::Kpi> cards;
     for (const Figure& f : r.figures) cards.push_back({f.label, shown(f.value), f.unit, f.tone});
     out += ui::kpi_row(cards, "kg6");
+    out += kBasisSlot;
     out += ui::title("经营体检结论 · 老板必看");
     std::vector<ui::Alert> items;
     for (const Conclusion& c : r.checks) items.push_back({c.tone, icon(c.tone) + " " + c.tag, ui::esc(std::string_view(c.message))});
@@ -155,7 +205,8 @@ std::string partial_export_page(std::string_view company, std::string_view perio
 std::string build_report(RowSpan rows, std::string_view company, std::string_view period) {
     Model m = model(rows);
     if (m.mode == "partial") return partial_export_page(company, period, diagnose(rows));
-    return html(company, period, build(m.acc, m.mode));
+    const Report r = build(m.acc, m.mode);
+    return with_basis(html(company, period, r), figure_basis(r, m.acc));
 }
 
 std::string model_mode(RowSpan rows, std::string_view, std::string_view) { return model(rows).mode; }
@@ -170,13 +221,14 @@ Section section(RowSpan rows, std::string_view company, std::string_view period)
                                       ui::alerts({{"warn", "这份科目余额表还差点料",
                                                    reason + "<br>给财务发这句话就行：" + std::string(ASK)}})};
     }
-    const std::string page = html(company, period, build(m.acc, m.mode));
+    const Report r = build(m.acc, m.mode);
+    const std::string page = html(company, period, r);
     const std::size_t from = page.find("</header>") + std::string_view("</header>").size();
     const std::size_t to = page.rfind("</body>");
     std::string body = page.substr(from, to - from);
     const std::string wrap = "<div class=\"wrap\">";
     if (auto at = body.find(wrap); at != std::string::npos) body.replace(at, wrap.size(), "<div class=\"kmyew\">");
-    return {std::string(TAB), std::string(TAB_STYLE) + body};
+    return {std::string(TAB), std::string(TAB_STYLE) + body, figure_basis(r, m.acc)};
 }
 
 }  // namespace hj::dash::kmye

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "core/text.hpp"
+#include "dashboards/basis.hpp"
 #include "dashboards/ops/sheet.hpp"
 
 namespace hj::dash::ar {
@@ -62,15 +63,23 @@ Aggregate aggregate(RowSpan rows, const FieldMapping& res) {
 
     std::vector<Acc> accs;
     std::unordered_map<std::string, std::size_t> index;
+    std::size_t read = 0, totals = 0;
     for (std::size_t i = ops::header_row_of(res) + 1; i < rows.size(); ++i) {
         const Row& row = rows[i];
-        if (intake::is_total_row(row)) continue;
+        if (intake::is_total_row(row)) {
+            ++totals;
+            continue;
+        }
         std::string name = ops::trimmed(intake::field_cell(row, c_name));
         const double bal = ui::num(intake::field_cell(row, c_bal)), ov = ui::num(intake::field_cell(row, c_ov)),
                      o21 = ui::num(intake::field_cell(row, c_o21)), cr = ui::num(intake::field_cell(row, c_cr));
         const long long tm = whole_count(ui::num(intake::field_cell(row, c_tm)));
-        if (total_name(name)) continue;
+        if (total_name(name)) {
+            ++totals;
+            continue;
+        }
         if (name.empty() && bal == 0 && ov == 0) continue;
+        ++read;
         if (name.empty()) name = "（未填）";
         auto [it, fresh] = index.try_emplace(name, accs.size());
         if (fresh) {
@@ -88,6 +97,8 @@ Aggregate aggregate(RowSpan rows, const FieldMapping& res) {
     }
 
     Aggregate out;
+    out.rows = read;
+    out.totals = totals;
     out.risks.reserve(accs.size());
     for (Acc& a : accs) {
         Risk r = std::move(a.r);
@@ -109,7 +120,7 @@ Aggregate aggregate(RowSpan rows, const FieldMapping& res) {
 
 namespace {
 
-std::string body(const Aggregate& ag, std::string_view company) {
+std::string body(const Aggregate& ag, std::string_view company, const FieldMapping& res, std::vector<Basis>& basis) {
     std::vector<Risk> risks = ag.risks;
     std::stable_sort(risks.begin(), risks.end(), [](const Risk& a, const Risk& b) {
         return a.o21 * 1'000'000 + a.ov > b.o21 * 1'000'000 + b.ov;
@@ -122,6 +133,15 @@ std::string body(const Aggregate& ag, std::string_view company) {
         {"21天以上超期", ui::wan(ag.overdue21), "万元", "bad"},
         {"高危客户", static_cast<double>(high), "家", "bad"},
     };
+    {
+        const std::vector<std::pair<std::string, std::size_t>> left{{"合计", ag.totals}};
+        basis.push_back(basis_of(kpis[0], basis_columns(res, {"balance"}), ag.rows, left,
+                                 ag.prepay > 0 ? "负余额（预收）不计入" : ""));
+        basis.push_back(basis_of(kpis[1], basis_columns(res, {"overdue"}), ag.rows, left));
+        basis.push_back(basis_of(kpis[2], basis_columns(res, {"overdue21"}), ag.rows, left));
+        basis.push_back(basis_of(kpis[3], basis_columns(res, {"customer", "balance", "overdue", "overdue21", "credit"}),
+                                 ag.rows, left, "按欠款、超期与授信额度评级"));
+    }
 
     std::vector<ui::Alert> alerts;
     auto first_high = std::find_if(risks.begin(), risks.end(), [](const Risk& r) { return r.lvl == "高危"; });
@@ -177,6 +197,7 @@ std::string body(const Aggregate& ag, std::string_view company) {
     h += ui::title("应收坏账风险", ui::esc(company) + " · " + std::to_string(risks.size()) + " 家客户 · 超期 " +
                                        ui::wan(ag.overdue) + "万");
     h += ui::kpi_row(kpis);
+    h += kBasisSlot;
     h += ui::title("应收体检结论 · 老板必看");
     h += ui::alerts(alerts);
     h += ui::title("应收风险分布", "（按账户余额）");
@@ -189,12 +210,15 @@ std::string body(const Aggregate& ag, std::string_view company) {
 }  // namespace
 
 std::string build(RowSpan rows, const FieldMapping& res, std::string_view company) {
-    return ui::page("由「" + ui::esc(company) + "」应收账龄本地生成 · 坏账风险视图",
-                    body(aggregate(rows, res), company));
+    std::vector<Basis> basis;
+    std::string html = body(aggregate(rows, res), company, res, basis);
+    return ui::page("由「" + ui::esc(company) + "」应收账龄本地生成 · 坏账风险视图", with_basis(std::move(html), basis));
 }
 
 Section section(RowSpan rows, const FieldMapping& res, std::string_view company) {
-    return {"应收坏账", body(aggregate(rows, res), company)};
+    Section out{"应收坏账", "", {}};
+    out.html = body(aggregate(rows, res), company, res, out.basis);
+    return out;
 }
 
 }  // namespace hj::dash::ar

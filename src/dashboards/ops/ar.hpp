@@ -32,6 +32,7 @@ struct Aggregate {
     double overdue21 = 0;
     double prepay = 0;     // negative balances, as positive amounts
     std::vector<Risk> risks;  // first-seen customer order
+    std::size_t rows = 0, totals = 0;  // rows read; 合计 rows left out
 };
 
 // The receivables figures of an aging list, in yuan.

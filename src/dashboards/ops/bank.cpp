@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "core/text.hpp"
+#include "dashboards/basis.hpp"
 #include "dashboards/ops/sheet.hpp"
 #include "intake/mapper.hpp"
 #include "intake/xlsx_reader.hpp"
@@ -245,7 +246,7 @@ Statement statement_of(RowSpan rows, const FieldMapping& res) {
 
 namespace {
 
-std::string body(const Statement& st) {
+std::string body(const Statement& st, RowSpan rows, const FieldMapping& res, std::vector<Basis>& basis) {
     const double net = st.net();
     const std::string n = std::to_string(st.records);
     std::vector<ui::Kpi> kpis{{"期间流入", ui::wan(st.in), "万元", "good"},
@@ -255,6 +256,24 @@ std::string body(const Statement& st) {
         kpis.push_back({"期末余额", ui::wan(st.closing), "万元", "blue"});
     else
         kpis.push_back({"笔数", static_cast<double>(st.records), "笔", "blue"});
+    {
+        // After a swap by the balance, the column headed 借/支出 is the one that brought money in.
+        const bool swapped = st.sides == BalanceCheck::swapped;
+        const std::vector<std::string> in = basis_columns(res, {swapped ? "debit" : "credit", "amount", "direction"}),
+                                        out = basis_columns(res, {swapped ? "credit" : "debit", "amount", "direction"}),
+                                        both = basis_columns(res, {"credit", "debit", "amount", "direction"});
+        const std::vector<std::pair<std::string, std::size_t>> left{{"合计", total_rows(rows, res)},
+                                                                    {"中性转账（不计收支）", st.neutral_count}};
+        const std::string read = swapped ? "收付方向按余额的增减读" : "";
+        basis.push_back(basis_of(kpis[0], in, st.records, left, read));
+        basis.push_back(basis_of(kpis[1], out, st.records, left, read));
+        basis.push_back(basis_of(kpis[2], both, st.records, left, "流入 − 流出"));
+        if (st.has_balance)
+            basis.push_back(basis_of(kpis[3], basis_columns(res, {"balance"}), st.records, {{"合计", total_rows(rows, res)}},
+                                     "按日期最新一行的余额"));
+        else
+            basis.push_back(basis_of(kpis[3], {}, st.records, {{"合计", total_rows(rows, res)}}));
+    }
 
     std::vector<ui::Alert> alerts;
     if (net < 0)
@@ -301,6 +320,7 @@ std::string body(const Statement& st) {
                                                    ui::wan(st.closing) + "万"
                                              : n + " 笔 · 本表没有余额列，只统计收付");
     h += ui::kpi_row(kpis);
+    h += kBasisSlot;
     h += ui::title("资金体检结论 · 老板必看");
     h += ui::alerts(alerts);
     h += ui::title("月度现金流", "（万元）");
@@ -318,11 +338,15 @@ std::string body(const Statement& st) {
 }  // namespace
 
 std::string build(RowSpan rows, const FieldMapping& res, std::string_view company) {
-    return ui::page("由「" + ui::esc(company) + "」银行流水本地生成 · 资金链视图", body(statement_of(rows, res)));
+    std::vector<Basis> basis;
+    std::string html = body(statement_of(rows, res), rows, res, basis);
+    return ui::page("由「" + ui::esc(company) + "」银行流水本地生成 · 资金链视图", with_basis(std::move(html), basis));
 }
 
 Section section(RowSpan rows, const FieldMapping& res, std::string_view) {
-    return {"资金链", body(statement_of(rows, res))};
+    Section s{"资金链", "", {}};
+    s.html = body(statement_of(rows, res), rows, res, s.basis);
+    return s;
 }
 
 }  // namespace hj::dash::bank

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/text.hpp"
+#include "dashboards/basis.hpp"
 #include "dashboards/ops/sheet.hpp"
 
 namespace hj::dash::inventory {
@@ -92,9 +93,12 @@ namespace {
 
 // A list of quantities without any price or amount: the stock is shown in quantities and
 // no money figure is stated.
-std::string quantity_body(const Stock& s, std::string_view company) {
+std::string quantity_body(const Stock& s, std::string_view company, const Read& src) {
     std::vector<ui::Kpi> kpis{{"期末库存数量", ui::fmt(s.qty), "", "ink"},
                               {"品类数", static_cast<double>(s.items.size()), "类", "ink"}};
+    const std::vector<std::pair<std::string, std::size_t>> left{{"合计", src.totals}};
+    src.out.push_back(basis_of(kpis[0], basis_columns(src.res, {"inv_qty"}), s.items.size(), left));
+    src.out.push_back(basis_of(kpis[1], basis_columns(src.res, {"inv_product"}), s.items.size(), left));
     std::vector<ui::Alert> alerts{
         {"warn", "只有数量", "这份库存表只有数量，没有单价或金额，因此不计算库存占款。"}};
     std::vector<ui::RankItem> ranked;
@@ -108,6 +112,7 @@ std::string quantity_body(const Stock& s, std::string_view company) {
     h += ui::title("库存库龄", ui::esc(company) + " · " + std::to_string(s.items.size()) + " 个品类 · 期末数量 " +
                                    ui::fmt(s.qty));
     h += ui::kpi_row(kpis);
+    h += kBasisSlot;
     h += ui::title("库存体检结论 · 老板必看");
     h += ui::alerts(alerts);
     h += ui::title("库存数量排行 TOP15", "（数量）");
@@ -117,8 +122,8 @@ std::string quantity_body(const Stock& s, std::string_view company) {
     return h;
 }
 
-std::string body(const Stock& s, std::string_view company) {
-    if (!s.money) return quantity_body(s, company);
+std::string body(const Stock& s, std::string_view company, const Read& src) {
+    if (!s.money) return quantity_body(s, company, src);
     std::vector<ui::Kpi> kpis{{"总库存占款", ui::wan(s.total), "万元", "warn"},
                               {"品类数", static_cast<double>(s.items.size()), "类", "ink"}};
     if (s.aging) {
@@ -127,6 +132,23 @@ std::string body(const Stock& s, std::string_view company) {
     } else {
         kpis.push_back({"前5大占款", ui::wan(s.top5), "万元", "warn"});
         kpis.push_back({"前5占比", ops::whole_pct(s.top5, s.total), "%", "warn"});
+    }
+    {
+        const std::vector<std::string> amount = basis_columns(src.res, {"inv_amount"}).empty()
+                                                    ? basis_columns(src.res, {"inv_qty", "inv_cost"})
+                                                    : basis_columns(src.res, {"inv_amount"});
+        const std::vector<std::pair<std::string, std::size_t>> left{{"合计", src.totals}};
+        const std::string leaves = intake::column_of(src.res, "inv_account") >= 0 ? "只计 14 开头的末级存货科目" : "";
+        const std::size_t n = s.items.size(), top = std::min<std::size_t>(5, n);
+        src.out.push_back(basis_of(kpis[0], amount, n, left, leaves));
+        src.out.push_back(basis_of(kpis[1], basis_columns(src.res, {"inv_product"}), n, left));
+        if (s.aging) {
+            src.out.push_back(basis_of(kpis[2], amount, n, left, "库存金额减去 30/45 天内的金额"));
+            src.out.push_back(basis_of(kpis[3], amount, n, left, "库龄60天+ ÷ 总库存占款"));
+        } else {
+            src.out.push_back(basis_of(kpis[2], amount, top, {}, "金额最大的 " + std::to_string(top) + " 个品类"));
+            src.out.push_back(basis_of(kpis[3], amount, top, {}, "前5大占款 ÷ 总库存占款"));
+        }
     }
 
     std::vector<ui::Alert> alerts;
@@ -180,6 +202,7 @@ std::string body(const Stock& s, std::string_view company) {
     h += ui::title("库存库龄", ui::esc(company) + " · " + std::to_string(s.items.size()) + " 个品类 · 占款 " +
                                    ui::wan(s.total) + "万");
     h += ui::kpi_row(kpis);
+    h += kBasisSlot;
     h += ui::title("库存体检结论 · 老板必看");
     h += ui::alerts(alerts);
     h += ui::title("库存占款排行 TOP15", "（万元）");
@@ -192,11 +215,15 @@ std::string body(const Stock& s, std::string_view company) {
 }  // namespace
 
 std::string build(RowSpan rows, const FieldMapping& res, std::string_view company) {
-    return ui::page("由「" + ui::esc(company) + "」库存表本地生成 · 库存库龄视图", body(stock_of(rows, res), company));
+    std::vector<Basis> basis;
+    std::string html = body(stock_of(rows, res), company, {res, total_rows(rows, res), basis});
+    return ui::page("由「" + ui::esc(company) + "」库存表本地生成 · 库存库龄视图", with_basis(std::move(html), basis));
 }
 
 Section section(RowSpan rows, const FieldMapping& res, std::string_view company) {
-    return {"库存库龄", body(stock_of(rows, res), company)};
+    Section out{"库存库龄", "", {}};
+    out.html = body(stock_of(rows, res), company, {res, total_rows(rows, res), out.basis});
+    return out;
 }
 
 }  // namespace hj::dash::inventory

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "core/text.hpp"
+#include "dashboards/basis.hpp"
 #include "dashboards/ops/sheet.hpp"
 
 namespace hj::dash::invoice {
@@ -68,7 +69,7 @@ std::vector<std::vector<std::string>> amount_rows(const std::vector<Share>& list
     return rows;
 }
 
-std::string body(const Summary& s) {
+std::string body(const Summary& s, const Read& src) {
     const std::string R = s.dir->party_word, W = s.dir->amount_word;
     const bool has_party = !s.ranking.empty();
     std::vector<ui::Kpi> kpis{
@@ -77,6 +78,15 @@ std::string body(const Summary& s) {
         {R + "数", static_cast<double>(s.parties), "家", "ink"},
         {"最大" + R + "占比", has_party ? ops::whole_pct(s.ranking.front().amount, s.total) : "0", "%", "warn"},
     };
+    {
+        const std::vector<std::pair<std::string, std::size_t>> left{{"合计", src.totals}};
+        const std::string other = s.dir->other_field;
+        src.out.push_back(basis_of(kpis[0], basis_columns(src.res, {"amount"}), s.records, left));
+        src.out.push_back(basis_of(kpis[1], {}, s.records, left));
+        src.out.push_back(basis_of(kpis[2], basis_columns(src.res, {other}), s.records, left));
+        src.out.push_back(basis_of(kpis[3], basis_columns(src.res, {other, "amount"}), s.records, left,
+                                   "金额最大的一家 ÷ 总" + W));
+    }
 
     std::vector<ui::Alert> alerts;
     if (s.total != 0 && has_party) {
@@ -110,6 +120,7 @@ std::string body(const Summary& s) {
     h += ui::title(W + "概览", std::string(s.dir->name) + "发票 · 我方=「" + ui::esc(text::head(s.own, 18)) + "」· " +
                                    std::to_string(s.records) + " 行");
     h += ui::kpi_row(kpis);
+    h += kBasisSlot;
     h += ui::title(W + "体检结论 · 老板必看");
     h += ui::alerts(alerts);
     h += ui::title(R + "排行 TOP20（按" + W + "）");
@@ -128,12 +139,17 @@ std::string body(const Summary& s) {
 
 std::string build(RowSpan rows, const FieldMapping& res, std::string_view company) {
     const Summary s = summary_of(rows, res, company);
-    return ui::page("由「" + ui::esc(company) + "」发票明细本地生成 · " + s.dir->amount_word + "视图", body(s));
+    std::vector<Basis> basis;
+    std::string html = body(s, {res, total_rows(rows, res), basis});
+    return ui::page("由「" + ui::esc(company) + "」发票明细本地生成 · " + s.dir->amount_word + "视图",
+                    with_basis(std::move(html), basis));
 }
 
 Section section(RowSpan rows, const FieldMapping& res, std::string_view company) {
     const Summary s = summary_of(rows, res, company);
-    return {std::string(s.dir->amount_word) + "(发票)", body(s)};
+    Section out{std::string(s.dir->amount_word) + "(发票)", "", {}};
+    out.html = body(s, {res, total_rows(rows, res), out.basis});
+    return out;
 }
 
 }  // namespace hj::dash::invoice

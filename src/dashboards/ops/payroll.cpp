@@ -9,6 +9,7 @@
 
 #include "core/format.hpp"
 #include "core/text.hpp"
+#include "dashboards/basis.hpp"
 #include "dashboards/ops/sheet.hpp"
 #include "dashboards/ui.hpp"
 #include "intake/recognise.hpp"
@@ -182,7 +183,18 @@ struct Block {
 // What a block's columns say about social insurance, for the page's conclusions.
 struct SocialSeen {
     bool columns = false, withheld = false;
+    std::vector<std::string> gross, social;  // the columns read, for the figures' basis
+    std::size_t totals = 0;
 };
+
+void add_labels(std::vector<std::string>& into, const HeaderLine& head, const std::vector<int>& cols) {
+    for (int c : cols) {
+        if (c < 0) continue;
+        const std::size_t at = static_cast<std::size_t>(c);
+        const std::string label = (at < head.names.size() ? head.names[at] : "") + " (" + column_letter(c) + ")";
+        if (std::find(into.begin(), into.end(), label) == into.end()) into.push_back(label);
+    }
+}
 
 // The people of one block. Social columns the file does not mark as either side count as
 // an employer cost (conservative, on the high side) unless the net pay shows them taken
@@ -192,6 +204,13 @@ std::vector<Person> block_people(RowSpan rows, const Block& b, SocialSeen& seen)
     const HeaderLine head = header_line(rows, b.header);
     const ColumnPlan p = plan_columns(rows.subspan(0, b.end), head, b.header);
     seen.columns = seen.columns || !p.social.empty() || !p.social_corp.empty();
+    if (p.gross >= 0) {
+        add_labels(seen.gross, head, {p.gross});
+    } else {
+        for (const std::vector<int>* part : {&p.comp, &p.bonus, &p.allow, &p.fallback}) add_labels(seen.gross, head, *part);
+    }
+    add_labels(seen.social, head, p.social);
+    add_labels(seen.social, head, p.social_corp);
     const bool undivided = p.social.size() > p.social_own.size();
 
     struct Raw {
@@ -205,7 +224,11 @@ std::vector<Person> block_people(RowSpan rows, const Block& b, SocialSeen& seen)
         if (row.size() <= static_cast<std::size_t>(b.name_col)) continue;
         std::string name = ops::trimmed(row[static_cast<std::size_t>(b.name_col)]);
         const std::string bare = text::remove_space(name);
-        if (bare.empty() || is_one_of(bare, kTotalNames)) continue;
+        if (bare.empty()) continue;
+        if (is_one_of(bare, kTotalNames)) {
+            ++seen.totals;
+            continue;
+        }
 
         Raw w{};
         Person& x = w.x;
@@ -424,6 +447,18 @@ std::string month_label(const std::string& ym) {
 
 }  // namespace
 
+namespace {
+
+void merge_sources(MonthPeople& into, const MonthPeople& part) {
+    for (auto [to, from] : {std::pair{&into.sheets, &part.sheets}, std::pair{&into.gross_columns, &part.gross_columns},
+                            std::pair{&into.social_columns_read, &part.social_columns_read}})
+        for (const std::string& s : *from)
+            if (std::find(to->begin(), to->end(), s) == to->end()) to->push_back(s);
+    into.totals += part.totals;
+}
+
+}  // namespace
+
 std::vector<MonthPeople> months_of(const std::vector<GroupSheet>& items) {
     std::vector<Unit> kept;
     for (std::size_t si = 0; si < items.size(); ++si) {
@@ -447,6 +482,10 @@ std::vector<MonthPeople> months_of(const std::vector<GroupSheet>& items) {
             }
             u.m.social_columns = seen.columns;
             u.m.social_withheld = seen.withheld;
+            u.m.sheets = {g.sheet};
+            u.m.gross_columns = seen.gross;
+            u.m.social_columns_read = seen.social;
+            u.m.totals = seen.totals;
             if (u.m.people.empty() || looks_broken(u.m.people)) continue;
             // A title copied from another month's sheet must not pull this sheet into that
             // month: where the sheet's own name says another month, the name wins.
@@ -472,6 +511,7 @@ std::vector<MonthPeople> months_of(const std::vector<GroupSheet>& items) {
                                "人员相同、应发合计相同，是同一份工资，只算一次。";
                 twin->m.social_columns = twin->m.social_columns || u.m.social_columns;
                 twin->m.social_withheld = twin->m.social_withheld || u.m.social_withheld;
+                twin->m.repeated += u.m.people.size();
                 continue;
             }
             auto same = std::find_if(kept.begin(), kept.end(), [&](const Unit& k) { return k.id == u.id; });
@@ -479,6 +519,7 @@ std::vector<MonthPeople> months_of(const std::vector<GroupSheet>& items) {
                 if (u.m.dated && same->sheet != u.sheet)
                     same->m.how += "「" + u.sheet + "」与「" + same->sheet + "」同属" + same->m.label + "，合在一起算一个月（同名的人算一人）。";
                 add_part(same->m.people, std::move(u.m.people));
+                merge_sources(same->m, u.m);
                 same->m.social_columns = same->m.social_columns || u.m.social_columns;
                 same->m.social_withheld = same->m.social_withheld || u.m.social_withheld;
                 continue;
@@ -553,8 +594,41 @@ std::string warn_body(const char* heading, const char* text) { return ui::alerts
 const char* const kWithheldNote =
     "表里的社保/公积金有从员工工资里扣的（列在「应扣/代扣」下、写明个人/代扣，或实发 = 应发 − 扣款 − 社保公积金），这部分不算企业成本。";
 
+// The sheet a month's figures name: its first, and how many more.
+std::string sheet_of(const MonthPeople& m) {
+    if (m.sheets.empty()) return "";
+    return m.sheets.front() + (m.sheets.size() > 1 ? " 等 " + std::to_string(m.sheets.size()) + " 张表" : "");
+}
+
+// The sources of a month's head count, 应发 and employer cost (and, when given, the
+// average pay and social insurance): the month's people rows and the columns that fed them.
+void month_basis(std::vector<Basis>& out, const MonthPeople& m, const std::vector<ui::Kpi>& cards) {
+    const std::size_t n = m.people.size();
+    const std::vector<std::pair<std::string, std::size_t>> left{{"合计", m.totals}, {"重复的表（只算一次）", m.repeated}};
+    // Social columns name the cost only when some of them was taken as the employer's share.
+    double gross = 0, cost = 0;
+    for (const Person& x : m.people) gross += x.gross, cost += x.cost;
+    const bool employer_share = cost > gross + 0.5;
+    std::vector<std::string> both = m.gross_columns;
+    if (employer_share) both.insert(both.end(), m.social_columns_read.begin(), m.social_columns_read.end());
+    const std::string own = m.gross_columns.size() > 1 ? "表里没有应发列，按各工资项相加" : "";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> how{
+        {{}, "有应发或社保金额的人，同名算一人"},
+        {m.gross_columns, own},
+        {both, employer_share ? "应发 + 公司承担的社保公积金（从工资里扣的个人部分不计）"
+                              : "等于应发：表里没有公司承担的社保公积金"},
+        {m.gross_columns, "应发合计 ÷ 在册人数"},
+        {m.social_columns_read, ""}};
+    for (std::size_t i = 0; i < cards.size() && i < how.size(); ++i) {
+        Basis b = basis_of(cards[i], how[i].first, n, left, how[i].second);
+        b.sheet = sheet_of(m);
+        out.push_back(std::move(b));
+    }
+}
+
 std::string one_sheet_body(const std::vector<Person>& people, std::string_view company, bool social_columns,
-                           bool social_withheld, const std::string& how) {
+                           bool social_withheld, const std::string& how, const MonthPeople& src,
+                           std::vector<Basis>& basis) {
     if (people.empty())
         return warn_body("没读到人员数据", "这份工资表的结构比较特别，暂时抽不出每个人的金额。可以把文件发给我们适配。");
     if (looks_broken(people))
@@ -570,6 +644,7 @@ std::string one_sheet_body(const std::vector<Person>& people, std::string_view c
                               {"企业总成本", ui::wan(t.cost), "万元", "warn"},
                               {"人均应发", ui::fmt0(t.gross / static_cast<double>(n)), "元/月", "ink"}};
     if (t.social != 0) kpis.push_back({"社保公积金", ui::wan(t.social), "万元", "ink"});
+    month_basis(basis, src, kpis);
 
     std::vector<ui::Alert> alerts;
     social_alert(alerts, t, "", false, social_columns);
@@ -591,6 +666,7 @@ std::string one_sheet_body(const std::vector<Person>& people, std::string_view c
     std::string h;
     h += ui::title("人力成本体检", ui::esc(company) + " · " + std::to_string(n) + " 人 · 金额单位元");
     h += ui::kpi_row(kpis);
+    h += kBasisSlot;
     if (!alerts.empty()) h += ui::title("老板必看的结论") + ui::alerts(alerts);
     h += ui::title("人力成本排行", "按企业总成本（应发 + 公司承担社保）");
     h += ui::rank(ranked, "元");
@@ -600,12 +676,12 @@ std::string one_sheet_body(const std::vector<Person>& people, std::string_view c
     return h;
 }
 
-std::string months_body(const std::vector<MonthPeople>& months, std::string_view company) {
+std::string months_body(const std::vector<MonthPeople>& months, std::string_view company, std::vector<Basis>& basis) {
     if (months.empty())
         return warn_body("没读到人员数据", "这些工资表的结构比较特别，暂时抽不出每个人的金额。可以把文件发给我们适配。");
     if (months.size() == 1) {
         const MonthPeople& m = months.front();
-        return one_sheet_body(m.people, company, m.social_columns, m.social_withheld, m.how);
+        return one_sheet_body(m.people, company, m.social_columns, m.social_withheld, m.how, m, basis);
     }
 
     std::vector<Totals> tot;
@@ -628,6 +704,17 @@ std::string months_body(const std::vector<MonthPeople>& months, std::string_view
                               {ll + "企业总成本", ui::wan(tl.cost), "万元", "warn"},
                               {no_month ? "每张表平均企业总成本" : "月均企业总成本",
                                ui::wan(sum_cost / static_cast<double>(months.size())), "万元", "ink"}};
+    {
+        std::vector<std::string> labels;
+        std::size_t sheets = 0;
+        for (const MonthPeople& m : months) labels.push_back(m.label), sheets += m.sheets.size();
+        const std::string all = first.sheets.empty() ? "" : first.sheets.front() + " 等 " + std::to_string(sheets) + " 张表";
+        basis.push_back(basis_of(kpis[0], {}, 0, {}, text::join(labels, "、")));
+        basis.back().sheet = all;
+        month_basis(basis, last, {kpis[1], kpis[2], kpis[3]});
+        basis.push_back(basis_of(kpis[4], {}, 0, {}, "各月企业总成本之和 ÷ " + std::to_string(months.size())));
+        basis.back().sheet = all;
+    }
 
     std::vector<ui::Alert> alerts;
     if (tf.cost > 0) {
@@ -693,6 +780,7 @@ std::string months_body(const std::vector<MonthPeople>& months, std::string_view
     std::string h;
     h += ui::title("人力成本体检", ui::esc(company) + " · " + ui::esc(span) + count + " · 金额单位元");
     h += ui::kpi_row(kpis);
+    h += kBasisSlot;
     h += ui::title("老板必看的结论") + ui::alerts(alerts);
     h += ui::title("逐月人力成本", "柱=企业总成本（万元）· 线=社保占应发比例");
     h += ui::combo(points);
@@ -718,28 +806,36 @@ std::string page_of(std::string_view company, const std::string& body) {
 }
 
 // One sheet: by month when it holds blocks of several months.
-std::string sheet_body(RowSpan rows, const FieldMapping& res, std::string_view company) {
+std::string sheet_body(RowSpan rows, const FieldMapping& res, std::string_view company, std::vector<Basis>& basis) {
     const std::vector<MonthPeople> months = months_of({GroupSheet{"", rows, res}});
-    if (months.empty()) return one_sheet_body(people_of(rows, res), company, false, false, "");
-    return months_body(months, company);
+    if (months.empty()) return one_sheet_body(people_of(rows, res), company, false, false, "", MonthPeople{}, basis);
+    return months_body(months, company, basis);
 }
 
 }  // namespace
 
 std::string build(RowSpan rows, const FieldMapping& res, std::string_view company) {
-    return page_of(company, sheet_body(rows, res, company));
+    std::vector<Basis> basis;
+    std::string body = sheet_body(rows, res, company, basis);
+    return page_of(company, with_basis(std::move(body), basis));
 }
 
 std::string build_months(const std::vector<GroupSheet>& items, std::string_view company) {
-    return page_of(company, months_body(months_of(items), company));
+    std::vector<Basis> basis;
+    std::string body = months_body(months_of(items), company, basis);
+    return page_of(company, with_basis(std::move(body), basis));
 }
 
 Section section(RowSpan rows, const FieldMapping& res, std::string_view company) {
-    return {"人力成本", sheet_body(rows, res, company)};
+    Section out{"人力成本", "", {}};
+    out.html = sheet_body(rows, res, company, out.basis);
+    return out;
 }
 
 Section section_months(const std::vector<GroupSheet>& items, std::string_view company) {
-    return {"人力成本", months_body(months_of(items), company)};
+    Section out{"人力成本", "", {}};
+    out.html = months_body(months_of(items), company, out.basis);
+    return out;
 }
 
 }  // namespace hj::dash::payroll

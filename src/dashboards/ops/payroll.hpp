@@ -49,6 +49,10 @@ struct MonthPeople {
     bool social_columns = false;  // some sheet of the month has a social or housing-fund column, even all zero
     bool social_withheld = false; // some social column was read as the employee's own share
     std::string how;              // how sheets of this month were taken together; empty when nothing was merged
+    // Where its figures came from: the sheets, the columns that made 应发 and the social
+    // ones ("header (K)"), and the 合计 rows passed over.
+    std::vector<std::string> sheets, gross_columns, social_columns_read;
+    std::size_t totals = 0, repeated = 0;  // 合计 rows passed over; people of a sheet that repeats another
 };
 
 HeaderLine header_line(RowSpan rows, std::size_t header_row);

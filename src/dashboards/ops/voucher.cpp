@@ -8,6 +8,7 @@
 
 #include "core/format.hpp"
 #include "core/text.hpp"
+#include "dashboards/basis.hpp"
 #include "dashboards/ops/sheet.hpp"
 
 namespace hj::dash::voucher {
@@ -80,6 +81,9 @@ Journal journal_of(RowSpan rows, const FieldMapping& res) {
         j.missing = "这份序时簿缺少「科目」或「借贷金额」列，暂时无法体检。";
         return j;
     }
+    j.date_col = column_label(header, c_date), j.no_col = column_label(header, c_no);
+    j.subject_col = column_label(header, c_sub), j.debit_col = column_label(header, c_dr);
+    j.credit_col = column_label(header, c_cr);
     j.ledger = intake::group_column(header, kJournal, "balance_word") >= 0 ||
                intake::group_column(header, kJournal, "direction_word") >= 0;
 
@@ -153,7 +157,7 @@ Journal journal_of(RowSpan rows, const FieldMapping& res) {
 
 namespace {
 
-std::string body(const Journal& j, std::string_view company) {
+std::string body(const Journal& j, std::string_view company, const Read& src) {
     if (!j.missing.empty()) return ui::alerts({{"warn", "没读到分录", j.missing}});
 
     std::vector<ui::Kpi> kpis{{"凭证张数", static_cast<double>(j.vouchers.size()), "张", "blue"},
@@ -161,6 +165,15 @@ std::string body(const Journal& j, std::string_view company) {
                               {"借方合计", ui::wan(j.dr), "万元", "ink"},
                               {"贷方合计", ui::wan(j.cr), "万元", "ink"}};
     if (!j.months.empty()) kpis.push_back({"覆盖月份", static_cast<double>(j.months.size()), "个月", "ink"});
+    {
+        const std::vector<std::pair<std::string, std::size_t>> left{{"合计", src.totals}};
+        const std::string lines = "只计有科目且借或贷有金额的行";
+        src.out.push_back(basis_of(kpis[0], named({j.no_col}), j.entries, left, "凭证号向下填充后按号计数"));
+        src.out.push_back(basis_of(kpis[1], named({j.subject_col, j.debit_col, j.credit_col}), j.entries, left, lines));
+        src.out.push_back(basis_of(kpis[2], named({j.debit_col}), j.entries, left, lines));
+        src.out.push_back(basis_of(kpis[3], named({j.credit_col}), j.entries, left, lines));
+        if (kpis.size() > 4) src.out.push_back(basis_of(kpis[4], named({j.date_col}), j.entries, left));
+    }
 
     std::vector<ui::Alert> alerts;
     const double diff = std::fabs(j.dr - j.cr);
@@ -201,6 +214,7 @@ std::string body(const Journal& j, std::string_view company) {
     h += ui::title("账务体检", ui::esc(company) + " · " + ui::fmt0(static_cast<double>(j.vouchers.size())) +
                                    " 张凭证 · 金额单位万元");
     h += ui::kpi_row(kpis);
+    h += kBasisSlot;
     h += ui::title("老板必看的结论");
     h += ui::alerts(alerts);
     if (!j.classes.empty()) {
@@ -232,11 +246,15 @@ std::string body(const Journal& j, std::string_view company) {
 }  // namespace
 
 std::string build(RowSpan rows, const FieldMapping& res, std::string_view company) {
-    return ui::page("由「" + ui::esc(company) + "」本地生成 · 账务体检", body(journal_of(rows, res), company));
+    std::vector<Basis> basis;
+    std::string html = body(journal_of(rows, res), company, {res, total_rows(rows, res), basis});
+    return ui::page("由「" + ui::esc(company) + "」本地生成 · 账务体检", with_basis(std::move(html), basis));
 }
 
 Section section(RowSpan rows, const FieldMapping& res, std::string_view company) {
-    return {"账务体检", body(journal_of(rows, res), company)};
+    Section out{"账务体检", "", {}};
+    out.html = body(journal_of(rows, res), company, {res, total_rows(rows, res), out.basis});
+    return out;
 }
 
 }  // namespace hj::dash::voucher

@@ -33,6 +33,7 @@ struct Journal {
     std::vector<Amount> preparers;          // entries per non-empty preparer, first seen
     std::vector<Amount> months;             // debit by month, ascending
     std::vector<std::string> unbalanced;    // voucher numbers, first-seen order
+    std::string date_col, no_col, subject_col, debit_col, credit_col;  // "header (K)"; empty when absent
 };
 
 // The class of a subject text such as "1403 原材料" or "22210101 应交税费-应交增值税".

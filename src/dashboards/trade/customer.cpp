@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dashboards/basis.hpp"
 #include "dashboards/ops/sheet.hpp"
 #include "dashboards/trade/common.hpp"
 #include "dashboards/trade/sales.hpp"
@@ -84,6 +85,7 @@ Figures compute(RowSpan rows, const FieldMapping& res) {
     const sales::Basis basis = sales::basis_of(rows, res);
     f.has_cost = basis.has_cost;
     f.items = aggregate_rows(rows, res, basis.rows);
+    f.sales_rows = basis;
     double sum = 0;
     for (const Item& it : f.items) sum += it.sales;
     f.total = sum != 0 ? sum : 1;
@@ -119,15 +121,25 @@ std::vector<ui::Alert> findings(const Figures& f) {
     return out;
 }
 
-std::string body(const Figures& f, std::string_view company) {
+namespace {
+
+std::string body_of(const Figures& f, std::string_view company, const Read& src) {
     std::string h = ui::title("客户集中度（帕累托 ABC）", ui::esc(company) + " · " + std::to_string(f.items.size()) +
                                                             " 家客户 · 销售 " + ui::wan(f.total) + "万");
-    h += ui::kpi_row({
+    const std::vector<ui::Kpi> kpis{
         {"A类客户", static_cast<double>(f.a), "家 · 累计80%销售", "blue"},
         {"B类", static_cast<double>(f.b), "家 · 80–95%", "ink"},
         {"C类", static_cast<double>(f.c), "家 · 长尾", "ink"},
         {"TOP10/TOP20占比", trade::whole(f.top10) + "% / " + trade::whole(f.top20) + "%", "集中度", "warn"},
-    });
+    };
+    h += ui::kpi_row(kpis);
+    h += kBasisSlot;
+    const std::vector<std::string> customer = basis_columns(src.res, {"customer"});
+    for (const ui::Kpi& k : kpis) {
+        dash::Basis b = sales::figure_basis(k, f.sales_rows, src.res, src.totals, false, "按客户汇总销售额后从大到小累计");
+        b.columns.insert(b.columns.begin(), customer.begin(), customer.end());
+        src.out.push_back(std::move(b));
+    }
     const auto al = findings(f);
     if (!al.empty()) h += ui::title("客户体检结论 · 老板必看") + ui::alerts(al);
     if (!f.has_cost) {
@@ -153,12 +165,24 @@ std::string body(const Figures& f, std::string_view company) {
     return h;
 }
 
+}  // namespace
+
+std::string body(const Figures& f, std::string_view company) {
+    std::vector<dash::Basis> basis;
+    const FieldMapping none;
+    return with_basis(body_of(f, company, {none, 0, basis}), {});
+}
+
 std::string build(RowSpan rows, const FieldMapping& res, std::string_view company) {
-    return ui::page("由「" + ui::esc(company) + "」客户视图本地生成", body(compute(rows, res), company));
+    std::vector<dash::Basis> basis;
+    std::string html = body_of(compute(rows, res), company, {res, total_rows(rows, res), basis});
+    return ui::page("由「" + ui::esc(company) + "」客户视图本地生成", with_basis(std::move(html), basis));
 }
 
 Section section(RowSpan rows, const FieldMapping& res, std::string_view company) {
-    return {"客户", body(compute(rows, res), company)};
+    Section out{"客户", "", {}};
+    out.html = body_of(compute(rows, res), company, {res, total_rows(rows, res), out.basis});
+    return out;
 }
 
 }  // namespace hj::dash::customer

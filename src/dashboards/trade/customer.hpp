@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dashboards/generators.hpp"
+#include "dashboards/trade/sales.hpp"
 #include "dashboards/ui.hpp"
 
 namespace hj::dash::customer {
@@ -25,6 +26,7 @@ struct Item {
 
 struct Figures {
     std::vector<Item> items;  // by sales descending, ties in first-appearance order
+    sales::Basis sales_rows;  // the sales rows the figures stand on
     double total = 1;         // sum of sales; 1 when that is 0
     double top10 = 0;         // whole per cent
     double top20 = 0;

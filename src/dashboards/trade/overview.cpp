@@ -4,6 +4,8 @@
 #include <map>
 
 #include "core/format.hpp"
+#include "core/text.hpp"
+#include "dashboards/basis.hpp"
 #include "dashboards/ops/ar.hpp"
 #include "dashboards/ops/inventory.hpp"
 #include "dashboards/ops/sheet.hpp"
@@ -185,11 +187,13 @@ std::vector<ui::Kpi> metrics_of(const Collected& c) {
     return k;
 }
 
-std::string body(const Collected& c, std::string_view company) {
+namespace {
+
+std::string body_of(const Collected& c, std::string_view company) {
     const auto found = insights::rules(c.data);
     const auto kpis = metrics_of(c);
     std::string h = ui::title("经营总览", ui::esc(company) + " · 一屏看懂：赚不赚 / 钱够不够 / 谁在坑你");
-    if (!kpis.empty()) h += ui::kpi_row(kpis, "k5");
+    if (!kpis.empty()) h += ui::kpi_row(kpis, "k5") + std::string(kBasisSlot);
 
     h += ui::title("要点 · 老板必看", "（" + std::to_string(found.size()) + " 条，按严重度排序 · 结论→动作→依据）");
     std::vector<ui::Alert> blocks;
@@ -240,12 +244,55 @@ std::string body(const Collected& c, std::string_view company) {
     return h;
 }
 
+// Where the cockpit's figures came from: each names the sheet of its area, the columns
+// read there and the rows, as that area's own tab counts them.
+std::vector<Basis> cockpit_basis(const Choices& best, const PurchaseSheets& purchases, const std::vector<ui::Kpi>& kpis) {
+    std::vector<Basis> out;
+    const Choice *sale = find_choice(best, SALES), *aging = find_choice(best, AGING), *stock = find_choice(best, STOCK);
+    std::optional<sales::Basis> sold;
+    if (sale) sold = sales::basis_of(sale->rows, sale->mapping);
+    for (const ui::Kpi& k : kpis) {
+        Basis b;
+        if (k.label == "应收超期" || k.label == "21天以上超期") {
+            const ar::Aggregate a = ar::aggregate(aging->rows, aging->mapping);
+            b = basis_of(k, basis_columns(aging->mapping, {k.label == "应收超期" ? "overdue" : "overdue21"}), a.rows,
+                         {{"合计", a.totals}});
+            b.sheet = aging->sheet;
+        } else if (k.label == "库存占款" || k.label == "库存60天+") {
+            std::vector<std::string> amount = basis_columns(stock->mapping, {"inv_amount"});
+            if (amount.empty()) amount = basis_columns(stock->mapping, {"inv_qty", "inv_cost"});
+            b = basis_of(k, amount, inventory::stock_of(stock->rows, stock->mapping).items.size(),
+                         {{"合计", total_rows(stock->rows, stock->mapping)}},
+                         k.label == "库存60天+" ? "库存金额减去 30/45 天内的金额" : "");
+            b.sheet = stock->sheet;
+        } else if (k.label == "外贸未锁汇") {
+            std::vector<std::string> names;
+            for (const NamedRows& p : purchases) names.push_back(p.name);
+            b = basis_of(k, {}, 0, {}, "外币采购中未锁定汇率的金额；采购表：" + text::join(names, "、"));
+        } else if (sale && sold) {
+            const bool with_cost = k.label != "营业收入";
+            b = sales::figure_basis(k, *sold, sale->mapping, total_rows(sale->rows, sale->mapping), with_cost,
+                                    k.label == "毛利率"       ? "会计毛利 ÷ 营业收入"
+                                    : k.label == "亏损单占比" ? "毛利为负的笔数 ÷ 订单数"
+                                                              : "");
+            b.sheet = sale->sheet;
+        }
+        out.push_back(std::move(b));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string body(const Collected& c, std::string_view company) { return with_basis(body_of(c, company), {}); }
+
 std::vector<ui::Kpi> metrics(const Choices& best, const PurchaseSheets& purchases) {
     return metrics_of(collect(best, purchases));
 }
 
 Section section(const Choices& best, const PurchaseSheets& purchases, std::string_view company) {
-    return {"总览驾驶舱", body(collect(best, purchases), company)};
+    const Collected c = collect(best, purchases);
+    return {"总览驾驶舱", body_of(c, company), cockpit_basis(best, purchases, metrics_of(c))};
 }
 
 }  // namespace hj::dash::overview

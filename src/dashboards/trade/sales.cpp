@@ -8,6 +8,7 @@
 
 #include "core/format.hpp"
 #include "core/text.hpp"
+#include "dashboards/basis.hpp"
 #include "dashboards/ops/sheet.hpp"
 #include "dashboards/trade/common.hpp"
 #include "intake/adapters.hpp"
@@ -341,6 +342,23 @@ Basis basis_of(RowSpan rows, const FieldMapping& res) {
     return b;
 }
 
+dash::Basis figure_basis(const ui::Kpi& card, const Basis& b, const FieldMapping& res, std::size_t totals,
+                         bool with_cost, std::string note) {
+    std::vector<std::string> columns = basis_columns(res, {"sale_amount"});
+    if (columns.empty()) columns = basis_columns(res, {"qty", "sale_price"});
+    if (with_cost) {
+        std::vector<std::string> cost = basis_columns(res, {"cost_amount"});
+        if (cost.empty()) cost = basis_columns(res, {"qty", "cost_price"});
+        for (std::string& c : cost)
+            if (std::find(columns.begin(), columns.end(), c) == columns.end()) columns.push_back(std::move(c));
+    }
+    return dash::basis_of(card, std::move(columns), b.rows.size(),
+                          {{"合计", totals},
+                           {"作废、关闭或取消", static_cast<std::size_t>(b.set_apart)},
+                           {"汇总客户（" + text::join(b.total_groups, "、") + "）", static_cast<std::size_t>(b.total_group_rows)}},
+                          std::move(note));
+}
+
 std::string basis_notes(const Basis& b) {
     std::string h;
     if (!b.has_cost)
@@ -511,24 +529,30 @@ std::optional<Detail> parse_detail(RowSpan rows) {
     return d;
 }
 
-std::string body(const Figures& f, std::string_view company, const std::optional<Detail>& detail) {
+namespace {
+
+std::string body_of(const Figures& f, std::string_view company, const std::optional<Detail>& detail, const Read& src) {
     std::string h = ui::title("盈利概览", ui::esc(company) + " · " + std::to_string(f.n) + " 笔销售");
     const bool cost = f.basis.has_cost;
-    if (cost)
-        h += ui::kpi_row({
-            {"营业收入", ui::wan(f.revenue), "万元", "blue"},
-            {"营业成本", ui::wan(f.cost), "万元", "ink"},
-            {"毛利", ui::wan(f.gross), "万元", f.gross >= 0 ? "good" : "bad"},
-            {"毛利率", f.margin, "%", "warn"},
-            {"订单数", static_cast<double>(f.n), "笔", "ink"},
-            {"亏损单占比", f.loss_rate, "%", "bad"},
-        });
-    else
-        h += ui::kpi_row({
-            {"营业收入", ui::wan(f.revenue), "万元", "blue"},
-            {"毛利", std::string("—"), "无成本列", "ink"},
-            {"订单数", static_cast<double>(f.n), "笔", "ink"},
-        });
+    const std::vector<ui::Kpi> kpis =
+        cost ? std::vector<ui::Kpi>{{"营业收入", ui::wan(f.revenue), "万元", "blue"},
+                                    {"营业成本", ui::wan(f.cost), "万元", "ink"},
+                                    {"毛利", ui::wan(f.gross), "万元", f.gross >= 0 ? "good" : "bad"},
+                                    {"毛利率", f.margin, "%", "warn"},
+                                    {"订单数", static_cast<double>(f.n), "笔", "ink"},
+                                    {"亏损单占比", f.loss_rate, "%", "bad"}}
+             : std::vector<ui::Kpi>{{"营业收入", ui::wan(f.revenue), "万元", "blue"},
+                                    {"毛利", std::string("—"), "无成本列", "ink"},
+                                    {"订单数", static_cast<double>(f.n), "笔", "ink"}};
+    h += ui::kpi_row(kpis);
+    h += kBasisSlot;
+    for (std::size_t i = 0; i < kpis.size(); ++i) {
+        const std::string& label = kpis[i].label;
+        const bool with_cost = cost && label != "营业收入" && label != "订单数";
+        std::string note = label == "毛利率" ? "毛利 ÷ 营业收入" : label == "亏损单占比" ? "毛利为负的笔数 ÷ 订单数" : "";
+        if (!cost && label == "毛利") note = "表里没有成本列，不计算毛利";
+        src.out.push_back(figure_basis(kpis[i], f.basis, src.res, src.totals, with_cost, note));
+    }
     h += basis_notes(f.basis);
     if (cost) {
         h += ui::title("销售体检结论 · 老板必看");
@@ -605,15 +629,26 @@ std::string body(const Figures& f, std::string_view company, const std::optional
     return h;
 }
 
+}  // namespace
+
+std::string body(const Figures& f, std::string_view company, const std::optional<Detail>& detail) {
+    std::vector<dash::Basis> basis;
+    const FieldMapping none;
+    return with_basis(body_of(f, company, detail, {none, 0, basis}), {});
+}
+
 std::string build(RowSpan rows, const FieldMapping& res, std::string_view company) {
-    return ui::page("由「" + ui::esc(company) + "」销售明细本地生成 · 毛利/亏损单视图",
-                    body(compute(rows, res), company, std::nullopt));
+    std::vector<dash::Basis> basis;
+    std::string html = body_of(compute(rows, res), company, std::nullopt, {res, total_rows(rows, res), basis});
+    return ui::page("由「" + ui::esc(company) + "」销售明细本地生成 · 毛利/亏损单视图", with_basis(std::move(html), basis));
 }
 
 Section section(RowSpan rows, const FieldMapping& res, std::string_view company, std::optional<RowSpan> detail) {
     std::optional<Detail> d;
     if (detail) d = parse_detail(*detail);
-    return {"盈利分析", body(compute(rows, res), company, d)};
+    Section out{"盈利分析", "", {}};
+    out.html = body_of(compute(rows, res), company, d, {res, total_rows(rows, res), out.basis});
+    return out;
 }
 
 }  // namespace hj::dash::sales

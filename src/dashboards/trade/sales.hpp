@@ -54,6 +54,11 @@ struct Basis {
 // name (or named as a category) whose amount is the sum of the run of item lines above or
 // below it, or of every item line above it, is an unlabelled subtotal and is left out.
 Basis basis_of(RowSpan rows, const FieldMapping& res);
+// Where a figure read from the sales rows came from: the revenue columns (with the cost
+// columns when `with_cost`), the sales rows, and the rows left out (合计 rows as `totals`
+// counts them, lines set apart, rows of a total customer).
+dash::Basis figure_basis(const ui::Kpi& card, const Basis& b, const FieldMapping& res, std::size_t totals,
+                         bool with_cost, std::string note = "");
 // The sentences that say on which basis the figures stand: no cost column, revenue with
 // VAT, lines set apart, total rows left out. Mark-up; empty when there is nothing to say.
 std::string basis_notes(const Basis& b);

@@ -84,6 +84,15 @@ export async function launch() {
       async resize(w, h) {
         await s('Emulation.setDeviceMetricsOverride', { width: w, height: h, deviceScaleFactor: 1, mobile: false });
       },
+      // 'light' or 'dark' for the page's prefers-color-scheme.
+      async colorScheme(value) {
+        await s('Emulation.setEmulatedMedia', { features: [{ name: 'prefers-color-scheme', value }] });
+      },
+      // The viewport as PNG bytes.
+      async screenshot() {
+        const { data } = await s('Page.captureScreenshot', { format: 'png' });
+        return Buffer.from(data, 'base64');
+      },
       close: () => send('Target.closeTarget', { targetId }),
     };
     return page;

@@ -151,11 +151,10 @@ bool has_money(std::span<const Row> rows, const FieldMapping& m, const intake::C
 // balance), then the number of fields read and the sheet name's hint.
 int evidence(std::string_view type, const FieldMapping& m, std::span<const Row> rows, std::string_view sheet_name) {
     const intake::Schema* schema = intake::find_schema(type);
-    int sig = 0;
+    const int sig = schema ? intake::signature_hits(*schema, m) : 0;
     bool money = false;
     for (const auto& [field, a] : m.mapping) {
         if (!schema) break;
-        if (std::find(schema->sig.begin(), schema->sig.end(), field) != schema->sig.end()) ++sig;
         for (const intake::SchemaField& f : schema->fields)
             if (f.name == field && f.type == "num" && !money) money = has_money(rows, m, a);
     }

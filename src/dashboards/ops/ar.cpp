@@ -188,13 +188,24 @@ std::string body(const Aggregate& ag, std::string_view company) {
 
 }  // namespace
 
+namespace {
+
+constexpr ops::MoneyColumn kMoney[] = {{"balance", "应收余额"}, {"overdue", "超期金额"}};
+
+std::string tab_body(RowSpan rows, const FieldMapping& res, std::string_view company) {
+    const Aggregate ag = aggregate(rows, res);
+    if (ag.total == 0 && ag.overdue == 0 && ag.prepay == 0) return ops::nothing_read("应收账龄表", res, kMoney);
+    return body(ag, company);
+}
+
+}  // namespace
+
 std::string build(RowSpan rows, const FieldMapping& res, std::string_view company) {
-    return ui::page("由「" + ui::esc(company) + "」应收账龄本地生成 · 坏账风险视图",
-                    body(aggregate(rows, res), company));
+    return ui::page("由「" + ui::esc(company) + "」应收账龄本地生成 · 坏账风险视图", tab_body(rows, res, company));
 }
 
 Section section(RowSpan rows, const FieldMapping& res, std::string_view company) {
-    return {"应收坏账", body(aggregate(rows, res), company)};
+    return {"应收坏账", tab_body(rows, res, company)};
 }
 
 }  // namespace hj::dash::ar

@@ -326,12 +326,24 @@ std::string body(const Statement& st) {
 
 }  // namespace
 
+namespace {
+
+constexpr ops::MoneyColumn kMoney[] = {{"credit", "收入"}, {"debit", "支出"}, {"amount", "交易金额"}};
+
+std::string tab_body(RowSpan rows, const FieldMapping& res) {
+    const Statement st = statement_of(rows, res);
+    if (st.in == 0 && st.out == 0 && st.neutral == 0 && !st.has_balance) return ops::nothing_read("银行流水", res, kMoney);
+    return body(st);
+}
+
+}  // namespace
+
 std::string build(RowSpan rows, const FieldMapping& res, std::string_view company) {
-    return ui::page("由「" + ui::esc(company) + "」银行流水本地生成 · 资金链视图", body(statement_of(rows, res)));
+    return ui::page("由「" + ui::esc(company) + "」银行流水本地生成 · 资金链视图", tab_body(rows, res));
 }
 
 Section section(RowSpan rows, const FieldMapping& res, std::string_view) {
-    return {"资金链", body(statement_of(rows, res))};
+    return {"资金链", tab_body(rows, res)};
 }
 
 }  // namespace hj::dash::bank

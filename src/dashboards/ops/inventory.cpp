@@ -191,12 +191,24 @@ std::string body(const Stock& s, std::string_view company) {
 
 }  // namespace
 
+namespace {
+
+constexpr ops::MoneyColumn kMoney[] = {{"inv_amount", "金额"}, {"inv_qty", "数量"}};
+
+std::string tab_body(RowSpan rows, const FieldMapping& res, std::string_view company) {
+    const Stock s = stock_of(rows, res);
+    if (s.items.empty()) return ops::nothing_read("库存表", res, kMoney);
+    return body(s, company);
+}
+
+}  // namespace
+
 std::string build(RowSpan rows, const FieldMapping& res, std::string_view company) {
-    return ui::page("由「" + ui::esc(company) + "」库存表本地生成 · 库存库龄视图", body(stock_of(rows, res), company));
+    return ui::page("由「" + ui::esc(company) + "」库存表本地生成 · 库存库龄视图", tab_body(rows, res, company));
 }
 
 Section section(RowSpan rows, const FieldMapping& res, std::string_view company) {
-    return {"库存库龄", body(stock_of(rows, res), company)};
+    return {"库存库龄", tab_body(rows, res, company)};
 }
 
 }  // namespace hj::dash::inventory

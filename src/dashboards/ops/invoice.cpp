@@ -126,14 +126,24 @@ std::string body(const Summary& s) {
 
 }  // namespace
 
+namespace {
+
+constexpr ops::MoneyColumn kMoney[] = {{"amount", "金额"}};
+
+std::string tab_body(const Summary& s, const FieldMapping& res) {
+    return s.total == 0 ? ops::nothing_read("发票明细", res, kMoney) : body(s);
+}
+
+}  // namespace
+
 std::string build(RowSpan rows, const FieldMapping& res, std::string_view company) {
     const Summary s = summary_of(rows, res, company);
-    return ui::page("由「" + ui::esc(company) + "」发票明细本地生成 · " + s.dir->amount_word + "视图", body(s));
+    return ui::page("由「" + ui::esc(company) + "」发票明细本地生成 · " + s.dir->amount_word + "视图", tab_body(s, res));
 }
 
 Section section(RowSpan rows, const FieldMapping& res, std::string_view company) {
     const Summary s = summary_of(rows, res, company);
-    return {std::string(s.dir->amount_word) + "(发票)", body(s)};
+    return {std::string(s.dir->amount_word) + "(发票)", tab_body(s, res)};
 }
 
 }  // namespace hj::dash::invoice

@@ -2,6 +2,7 @@
 
 #include "core/format.hpp"
 #include "core/text.hpp"
+#include "dashboards/ui.hpp"
 
 namespace hj::dash::ops {
 
@@ -41,6 +42,26 @@ std::vector<std::string> header_texts(std::span<const Row> rows, std::size_t ind
     out.reserve(rows[index].size());
     for (const Cell& c : rows[index]) out.push_back(trimmed(c));
     return out;
+}
+
+std::string nothing_read(std::string_view kind, const intake::FieldMapping& m, std::span<const MoneyColumn> columns) {
+    std::string sentence;
+    for (const MoneyColumn& c : columns) {
+        for (const auto& [field, a] : m.mapping)
+            if (field == c.field) {
+                sentence = std::string(kind) + "的「" + ui::esc(text::head(text::trim(a.header), 20)) + "」列里没有读到数字。";
+                break;
+            }
+        if (!sentence.empty()) break;
+    }
+    if (sentence.empty()) {
+        std::vector<std::string> wanted, found;
+        for (const MoneyColumn& c : columns) wanted.emplace_back(c.name);
+        for (const auto& [field, a] : m.mapping) found.push_back(ui::esc(text::head(text::trim(a.header), 12)));
+        sentence = std::string(kind) + "里没有找到" + text::join(wanted, "或") + "列" +
+                   (found.empty() ? "" : "（只认出了" + text::join(found, "、") + "列）") + "。";
+    }
+    return ui::alerts({{"warn", "这一板块读不出数字", sentence}});
 }
 
 std::string whole_pct(double part, double whole) {

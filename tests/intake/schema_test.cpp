@@ -72,9 +72,15 @@ TEST(Schemas, NineTypesInTieBreakOrderEachWithMoney) {
             Schema copy = s;
             EXPECT_NE(find_field(copy, sig), nullptr) << s.name << " " << sig;
         }
+        for (const SignaturePair& p : s.sig_pairs) {
+            Schema copy = s;
+            EXPECT_NE(std::find(s.sig.begin(), s.sig.end(), p.stands_for), s.sig.end()) << s.name << " " << p.stands_for;
+            EXPECT_NE(find_field(copy, p.first), nullptr) << s.name << " " << p.first;
+            EXPECT_NE(find_field(copy, p.second), nullptr) << s.name << " " << p.second;
+        }
     }
     EXPECT_EQ(got, want);
-    EXPECT_EQ(fields, 64u);
+    EXPECT_EQ(fields, 65u);
 }
 
 TEST(Schemas, AddedAliasesGoInFrontOnceAndAreNoHeaderWords) {

@@ -70,10 +70,10 @@ TEST(OpsPages, ATabThatReadsNothingSaysWhatIsMissing) {
     };
     const Case cases[] = {
         {[&] { return bank::section(rows, parties, ""); }, "银行流水里没有找到收入或支出或交易金额列（只认出了对方列）。"},
-        {[&] { return bank::section(rows, amount, ""); }, "银行流水的「&lt;金额&gt;」列里没有读到数字。"},
-        {[&] { return ar::section(rows, balance, ""); }, "应收账龄表的「&lt;金额&gt;」列里没有读到数字。"},
+        {[&] { return bank::section(rows, amount, ""); }, "银行流水的「&lt;金额&gt;」列里没有不为 0 的金额。"},
+        {[&] { return ar::section(rows, balance, ""); }, "应收账龄表的「&lt;金额&gt;」列里没有不为 0 的金额。"},
         {[&] { return ar::section(rows, parties, ""); }, "应收账龄表里没有找到应收余额或超期金额列（只认出了对方列）。"},
-        {[&] { return inventory::section(rows, stock, ""); }, "库存表的「&lt;金额&gt;」列里没有读到数字。"},
+        {[&] { return inventory::section(rows, stock, ""); }, "库存表的「&lt;金额&gt;」列里没有不为 0 的金额。"},
         {[&] { return invoice::section(rows, mapping(0, {}), ""); }, "发票明细里没有找到金额列。"},
     };
     for (const Case& c : cases) {

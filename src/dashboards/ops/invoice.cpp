@@ -131,7 +131,7 @@ namespace {
 constexpr ops::MoneyColumn kMoney[] = {{"amount", "金额"}};
 
 std::string tab_body(const Summary& s, const FieldMapping& res) {
-    return s.total == 0 ? ops::nothing_read("发票明细", res, kMoney) : body(s);
+    return s.records == 0 ? ops::nothing_read("发票明细", res, kMoney) : body(s);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ std::string nothing_read(std::string_view kind, const intake::FieldMapping& m, s
     for (const MoneyColumn& c : columns) {
         for (const auto& [field, a] : m.mapping)
             if (field == c.field) {
-                sentence = std::string(kind) + "的「" + ui::esc(text::head(text::trim(a.header), 20)) + "」列里没有读到数字。";
+                sentence = std::string(kind) + "的「" + ui::esc(text::head(text::trim(a.header), 20)) + "」列里没有不为 0 的金额。";
                 break;
             }
         if (!sentence.empty()) break;
@@ -57,7 +57,10 @@ std::string nothing_read(std::string_view kind, const intake::FieldMapping& m, s
     if (sentence.empty()) {
         std::vector<std::string> wanted, found;
         for (const MoneyColumn& c : columns) wanted.emplace_back(c.name);
-        for (const auto& [field, a] : m.mapping) found.push_back(ui::esc(text::head(text::trim(a.header), 12)));
+        for (const auto& [field, a] : m.mapping) {
+            std::string shown = ui::esc(text::head(text::trim(a.header), 12));
+            if (std::find(found.begin(), found.end(), shown) == found.end()) found.push_back(std::move(shown));
+        }
         sentence = std::string(kind) + "里没有找到" + text::join(wanted, "或") + "列" +
                    (found.empty() ? "" : "（只认出了" + text::join(found, "、") + "列）") + "。";
     }

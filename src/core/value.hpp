@@ -189,9 +189,13 @@ private:
 
 using Rows = std::vector<Row>;
 
+// Whether the workbook shows a sheet; a very hidden one can be shown again only by a macro.
+enum class Visibility : unsigned char { visible, hidden, very_hidden };
+
 struct Sheet {
     std::string name;
     Rows rows;
+    Visibility visibility = Visibility::visible;
 };
 using SheetList = std::vector<Sheet>;
 

@@ -514,6 +514,34 @@ FieldMapping map_schema(std::span<const Row> rows, const Schema& schema) {
     return map_prepared(read_header(rows, detect_header(rows)), prepare(schema));
 }
 
+int signature_hits(const Schema& schema, const FieldMapping& mapping) {
+    auto label_of = [&](std::string_view field) -> const std::string* {
+        for (const auto& [name, a] : mapping.mapping)
+            if (name == field) return &a.header;
+        return nullptr;
+    };
+    int hits = 0;
+    for (const std::string& f : schema.sig) {
+        if (label_of(f)) {
+            ++hits;
+            continue;
+        }
+        for (const SignaturePair& p : schema.sig_pairs) {
+            if (p.stands_for != f) continue;
+            const std::string *a = label_of(p.first), *b = label_of(p.second);
+            auto plain = [&](const std::string* label) {
+                return std::none_of(p.unless.begin(), p.unless.end(),
+                                    [&](const std::string& w) { return text::contains(*label, w); });
+            };
+            if (a && b && plain(a) && plain(b)) {
+                ++hits;
+                break;
+            }
+        }
+    }
+    return hits;
+}
+
 Detection detect_type(std::span<const Row> rows, std::string_view context) {
     const int h = detect_header(rows);
     const SheetHeader sh = read_header(rows, h);
@@ -530,11 +558,10 @@ Detection detect_type(std::span<const Row> rows, std::string_view context) {
         c.type = s.name;
         c.res = map_prepared(sh, prepare(s));
         bool any_num = false;
-        for (const auto& [field, a] : c.res.mapping) {
-            if (std::find(s.sig.begin(), s.sig.end(), field) != s.sig.end()) ++c.sig_hit;
+        c.sig_hit = signature_hits(s, c.res);
+        for (const auto& [field, a] : c.res.mapping)
             for (const SchemaField& f : s.fields)
                 if (f.name == field && f.type == "num") any_num = true;
-        }
         for (const std::string& w : s.ctx)
             if (text::contains(ctx_text, w)) ++c.ctx;
         c.n = static_cast<int>(c.res.mapping.size());

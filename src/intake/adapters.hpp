@@ -53,6 +53,10 @@ struct Detection {
 // The sheet's columns mapped onto one schema.
 FieldMapping map_schema(std::span<const Row> rows, const Schema& schema);
 
+// The signature fields of a schema that a mapping reads, a pair of the schema's
+// standing in for the field it replaces.
+int signature_hits(const Schema& schema, const FieldMapping& mapping);
+
 // Recognises the report type of a sheet from its first rows; `context` is the file and
 // sheet name (words such as 发票 or 银行 in it tip the balance).
 Detection detect_type(std::span<const Row> rows, std::string_view context = "");

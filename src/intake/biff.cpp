@@ -480,8 +480,17 @@ SheetList read_workbook(std::string_view stream, std::optional<std::string>* sto
         if (auto rows = read_sheet_bounded(stream, *g, e.offset, budget)) out.push_back({e.name, std::move(*rows)});
         if (budget.spent) {
             if (stopped_at) *stopped_at = e.name;
-            break;
+            return out;
         }
+    }
+    // Hidden sheets come after every visible one, from what the budget has left: one that
+    // would pass it is dropped rather than stop the file, whose visible sheets are all read.
+    for (const SheetEntry& e : g->sheets) {
+        if (e.visibility == 0 || e.kind != 0) continue;
+        auto rows = read_sheet_bounded(stream, *g, e.offset, budget);
+        if (budget.spent) break;
+        if (rows)
+            out.push_back({e.name, std::move(*rows), e.visibility == 1 ? Visibility::hidden : Visibility::very_hidden});
     }
     return out;
 }

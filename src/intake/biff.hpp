@@ -1,5 +1,5 @@
 // BIFF workbook-stream reader: turns the record stream of a binary workbook (BIFF8,
-// and BIFF5/7 with its code-page text) into the visible worksheets' rows.
+// and BIFF5/7 with its code-page text) into the worksheets' rows.
 //
 // Values are raw: every number, dates included, is fractional (serial days, the
 // workbook's 1900/1904 date mode not applied); booleans are the whole numbers 1/0,
@@ -43,10 +43,11 @@ std::optional<Globals> read_globals(std::string_view stream);
 // The rows of the sheet whose BOF is at `offset`; nullopt when no sheet starts there.
 std::optional<Rows> read_sheet(std::string_view stream, const Globals& globals, std::uint32_t offset);
 
-// Every visible worksheet, in workbook order. Empty for an encrypted workbook or a
-// stream that is not a workbook; a sheet that cannot be read is dropped. When the
-// workbook spends the budget its stream's size allows, reading stops there and
-// `stopped_at`, when given, receives the name of the sheet being read.
+// Every visible worksheet, in workbook order, then the hidden ones (marked so). Empty for
+// an encrypted workbook or a stream that is not a workbook; a sheet that cannot be read is
+// dropped. When a visible sheet spends the budget its stream's size allows, reading stops
+// there and `stopped_at`, when given, receives the name of the sheet being read; a hidden
+// sheet that would spend it is left out and stops nothing.
 SheetList read_workbook(std::string_view stream, std::optional<std::string>* stopped_at = nullptr);
 
 }  // namespace hj::intake::biff

@@ -33,6 +33,24 @@ bool has_rows(const SheetList& sheets) {
     return std::any_of(sheets.begin(), sheets.end(), [](const Sheet& s) { return !s.rows.empty(); });
 }
 
+bool holds_data(const Sheet& s) {
+    return std::any_of(s.rows.begin(), s.rows.end(),
+                       [](const Row& r) { return std::any_of(r.begin(), r.end(), [](const Cell& c) { return !is_empty(c); }); });
+}
+
+// Hidden sheets go apart, and only those holding data: every reader of the visible
+// sheets sees the workbook as before, and the analysis says what the hidden ones hold.
+Workbook split(SheetList sheets, std::optional<std::string> refusal, std::vector<SheetCut> cuts) {
+    Workbook book{{}, std::move(refusal), std::move(cuts)};
+    for (Sheet& s : sheets) {
+        if (s.visibility == Visibility::visible)
+            book.sheets.push_back(std::move(s));
+        else if (holds_data(s))
+            book.hidden.push_back(std::move(s));
+    }
+    return book;
+}
+
 std::string lower_extension(const std::filesystem::path& path) {
     std::string ext = path.filename().extension().string();
     for (char& c : ext)
@@ -86,8 +104,8 @@ Workbook read_workbook(const std::filesystem::path& path, const ReadLimits& limi
         try {
             SheetList sheets = reader(*bytes, key, budget);
             // A file that passed the budget is stopped there: no other reader is tried on it.
-            if (budget.refused()) return {std::move(sheets), budget.reason(), budget.cuts()};
-            if (has_rows(sheets) || !budget.cuts().empty()) return {std::move(sheets), std::nullopt, budget.cuts()};
+            if (budget.refused()) return split(std::move(sheets), budget.reason(), budget.cuts());
+            if (has_rows(sheets) || !budget.cuts().empty()) return split(std::move(sheets), std::nullopt, budget.cuts());
         } catch (const std::bad_alloc&) {
             return {{}, "文件过大，内存不足，已停止读取此文件"};
         } catch (...) {

@@ -22,10 +22,12 @@ struct Workbook {
     SheetList sheets;
     std::optional<std::string> refusal;
     std::vector<SheetCut> cuts = {};  // sheets not read whole, in reading order
+    SheetList hidden = {};            // hidden sheets holding data, in workbook order
 };
 
 // Every visible sheet of the file, in order, with the refusal when the file was stopped;
-// the sheets read before the one that passed the budget are kept. Never fails.
+// the sheets read before the one that passed the budget are kept. Hidden sheets that hold
+// data are kept apart, read in the same pass. Never fails.
 Workbook read_workbook(const std::filesystem::path& path, const ReadLimits& limits = {});
 
 // What the reader did not read of a workbook, in the auditor's words, one line for each

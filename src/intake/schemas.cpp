@@ -27,7 +27,7 @@ std::vector<Schema> builtin_schemas() {
          {"counterparty", "balance", "amount"},
          {"银行", "对账", "流水", "账户", "交易明细", "回单", "网银"},
          {
-             {"bank_date", {"交易日期", "交易日", "记账日期", "日期", "交易时间"}, "date"},
+             {"bank_date", {"交易日期", "交易日", "记账日期", "日期", "交易时间", "入账时间"}, "date"},
              {"debit", {"支出", "支出金额", "借方", "借方发生额", "付款金额", "转出金额", "出账金额", "取出", "取出金额", "金额(借)", "发生额(借)"}, "num"},
              {"credit", {"收入", "收入金额", "贷方", "贷方发生额", "收款金额", "转入金额", "入账金额", "存入", "存入金额", "金额(贷)", "发生额(贷)"}, "num"},
              {"amount", {"交易金额", "发生额", "交易额", "金额"}, "num"},
@@ -37,7 +37,13 @@ std::vector<Schema> builtin_schemas() {
              {"payer", {"付款人名称", "付款方名称", "付方名称", "汇款人名称", "付款人"}, "text"},
              {"payee", {"收款人名称", "收款方名称", "收方名称", "收款人"}, "text"},
              {"summary", {"摘要", "用途", "附言", "交易附言", "备注", "交易摘要", "业务类型"}, "text"},
-         }},
+             {"entry_type", {"账务类型"}, "text"},
+         },
+         {},
+         // A platform's fund statement gives no balance and no single amount, only money in
+         // and money out. 借方/贷方 are as much the words of vouchers and trial balances, so
+         // only the cash words stand for the amount.
+         {{"amount", "credit", "debit", {"借", "贷"}}}},
         {"科目余额表",
          {"subj_code", "subj_name", "end_bal"},
          {"科目余额", "余额表", "发生额"},

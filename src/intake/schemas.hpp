@@ -37,12 +37,20 @@ struct ColumnGroup {
     std::vector<std::string> avoid = {};
 };
 
+// Two fields that, both read, count as the signature field `stands_for` when that one is
+// not read itself, provided neither label holds a word of `unless`.
+struct SignaturePair {
+    std::string stands_for, first, second;
+    std::vector<std::string> unless;
+};
+
 struct Schema {
     std::string name;  // report type name, e.g. "发票明细"
     std::vector<std::string> sig;
     std::vector<std::string> ctx;
     std::vector<SchemaField> fields;
     std::vector<ColumnGroup> groups = {};
+    std::vector<SignaturePair> sig_pairs = {};
 };
 
 // The purchase ledger has no schema (its page reads the sheet itself), only columns.

@@ -1,4 +1,4 @@
-// The .xls reader: a binary workbook (BIFF inside a compound file) to its visible
+// The .xls reader: a binary workbook (BIFF inside a compound file) to its
 // sheets. Same signature as the other format readers; the router picks it by content.
 #pragma once
 
@@ -10,8 +10,8 @@
 
 namespace hj::intake {
 
-// Every visible worksheet of the .xls file, in workbook order; empty when the file is
-// not a readable, unencrypted binary workbook.
+// Every visible worksheet of the .xls file, in workbook order, then the hidden ones
+// (marked so); empty when the file is not a readable, unencrypted binary workbook.
 SheetList read_xls(const std::filesystem::path& path);
 
 // The same from the file's bytes.

@@ -853,19 +853,38 @@ SheetList read_package(std::string_view bytes, const std::string& declared_key, 
 
     SheetList out;
     std::set<std::string> parts_read;
-    for (const auto& entry : wb.sheets) {
-        if (entry.state != "visible") continue;
+    auto read_entry = [&](const SheetEntry& entry) -> std::optional<SheetRead> {
         auto rel = rels.find(entry.rel_id);
-        if (rel == rels.end() || rel->second.type.ends_with("/chartsheet")) continue;
+        if (rel == rels.end() || rel->second.type.ends_with("/chartsheet")) return std::nullopt;
         auto stored = zip->find(rel->second.target);
         // Two sheets never share a part; a package that says so is inflating one member again and again.
-        if (!stored || !parts_read.insert(*stored).second) continue;
+        if (!stored || !parts_read.insert(*stored).second) return std::nullopt;
         auto stream = [&](const std::function<bool(std::string_view)>& feed) { return zip->stream(*stored, feed); };
-        SheetRead sheet = read_sheet(stream, book, budget, entry.name, budget.limits().sheet_path);
+        return read_sheet(stream, book, budget, entry.name, budget.limits().sheet_path);
+    };
+    for (const auto& entry : wb.sheets) {
+        if (entry.state != "visible") continue;
+        std::optional<SheetRead> sheet = read_entry(entry);
+        if (!sheet) continue;
         if (table_failed()) return {};
-        record_declared(declared_key, sheet.declared);
-        if (guard_stop(entry.name)) break;
-        if (sheet.ok) out.push_back(std::move(sheet.sheet));
+        record_declared(declared_key, sheet->declared);
+        if (guard_stop(entry.name)) return out;
+        if (sheet->ok) out.push_back(std::move(sheet->sheet));
+    }
+    // Hidden sheets come after every visible one, from what the budget has left: one that
+    // would pass it is dropped rather than stop the file, whose visible sheets are all read.
+    for (const auto& entry : wb.sheets) {
+        if (entry.state == "visible") continue;
+        const Budget before = budget;
+        std::optional<SheetRead> sheet = read_entry(entry);
+        if (!sheet) continue;
+        if (table_failed() || zip->stopped() != zip::Archive::Stop::none || budget.refused()) {
+            budget = before;
+            break;
+        }
+        if (!sheet->ok) continue;
+        sheet->sheet.visibility = entry.state == "veryHidden" ? Visibility::very_hidden : Visibility::hidden;
+        out.push_back(std::move(sheet->sheet));
     }
     return out;
 }

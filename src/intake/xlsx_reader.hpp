@@ -1,4 +1,4 @@
-// The .xlsx reader: every visible worksheet of an Office Open XML workbook as rows of
+// The .xlsx reader: every worksheet of an Office Open XML workbook as rows of
 // raw cell values (cached formula results, dates by number format, the workbook's date
 // system), read from memory and streamed sheet by sheet through the bounded row reader.
 // Also keeps the record of sheets that declare an enormous used range.
@@ -15,7 +15,8 @@
 
 namespace hj::intake {
 
-// Every visible worksheet of the file; empty when it is not a readable workbook.
+// Every visible worksheet of the file, then the hidden ones (marked so) as far as the
+// budget the visible ones left allows; empty when it is not a readable workbook.
 SheetList read_xlsx(const std::filesystem::path& path);
 // The same from the package bytes. `declared_key` names the file in the declared-size
 // record (empty: record nothing); `limits` bound each sheet.

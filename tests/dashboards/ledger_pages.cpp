@@ -35,6 +35,11 @@ int main(int argc, char** argv) {
     p.payables[0] = p.payables[1] = p.payables[2] = 3.3;
     p.months = dash::cashflow::months_from(2025, 6);
     write(dir + "/cashflow.html", dash::ui::page("示例公司", dash::cashflow::body(p, "示例公司")));
+    // A statement without a balance column and nothing else: every figure 0.
+    dash::cashflow::Prefill none;
+    none.statement = dash::cashflow::Statement::without_balance;
+    none.months = p.months;
+    write(dir + "/cashflow_zero.html", dash::ui::page("示例公司", dash::cashflow::body(none, "示例公司")));
 
     // Revenue 1000.0 and cost 800.0 万元 with no extra columns.
     Rows sales = {{Cell(std::string("客户")), Cell(std::string("销售金额")), Cell(std::string("成本金额"))},

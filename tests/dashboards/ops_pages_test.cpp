@@ -55,5 +55,37 @@ TEST(OpsPages, EachBuildCarriesItsSubtitleAndTheTabBody) {
     }
 }
 
+// A recognised sheet from which a tab reads no figure gets one sentence naming what is
+// missing: the money columns not found (and those that were), or the found one without
+// figures; the client's header text escaped.
+TEST(OpsPages, ATabThatReadsNothingSaysWhatIsMissing) {
+    const Rows rows{{C{"对方"}, C{"<金额>"}, C{"日期"}}, {C{"甲"}, C{"—"}, C{"2024-01-02"}}, {C{"乙"}, C{0.0}, C{""}}};
+    auto with_headers = [&](intake::FieldMapping m) {
+        for (auto& [f, a] : m.mapping) a.header = cell_text(rows[0][static_cast<std::size_t>(a.col)]);
+        return m;
+    };
+    const auto parties = with_headers(mapping(0, {{"counterparty", 0}, {"customer", 0}, {"inv_product", 0}}));
+    const auto amount = with_headers(mapping(0, {{"amount", 1}}));
+    const auto balance = with_headers(mapping(0, {{"balance", 1}}));
+    const auto stock = with_headers(mapping(0, {{"inv_amount", 1}}));
+    struct Case {
+        std::function<Section()> tab;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {[&] { return bank::section(rows, parties, ""); }, "银行流水里没有找到收入或支出或交易金额列（只认出了对方列）。"},
+        {[&] { return bank::section(rows, amount, ""); }, "银行流水的「&lt;金额&gt;」列里没有不为 0 的金额。"},
+        {[&] { return ar::section(rows, balance, ""); }, "应收账龄表的「&lt;金额&gt;」列里没有不为 0 的金额。"},
+        {[&] { return ar::section(rows, parties, ""); }, "应收账龄表里没有找到应收余额或超期金额列（只认出了对方列）。"},
+        {[&] { return inventory::section(rows, stock, ""); }, "库存表的「&lt;金额&gt;」列里没有不为 0 的金额。"},
+        {[&] { return invoice::section(rows, mapping(0, {}), ""); }, "发票明细里没有找到金额列。"},
+    };
+    for (const Case& c : cases) {
+        const std::string html = c.tab().html;
+        EXPECT_NE(html.find(c.sentence), std::string::npos) << c.sentence << "\n" << html.substr(0, 300);
+        EXPECT_EQ(testing::count_of(html, "alert"), 1u) << c.sentence;
+    }
+}
+
 }  // namespace
 }  // namespace hj::dash

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Real-world export layouts are read right: for every fixture marked active in
 tests/fixtures/realworld/expected.json, --inspect must give the expected report type and
-header row, and --analyze must show each headline figure to the digit it is shown with
-and none of the statements the file cannot support. Pending fixtures are listed with
+header row, and --analyze must show each headline figure to the digit it is shown with, the
+sentences it must make, and none of the statements the file cannot support. Pending fixtures are listed with
 their reason and not checked. Run: realworld_readings.py HENGJIAN [FIXTURE ...]
 (naming fixtures checks them whether active or not)."""
 import html
@@ -175,6 +175,9 @@ def check_fixture(fixture, exp, work):
     for label in exp.get("must_not_kpi", []):
         if label in kpis or label in cards:
             fail(fixture, "figure that cannot be stated", "no «%s»" % label, kpis.get(label) or cards.get(label))
+    for words in exp.get("must_text", []):
+        if words not in text:
+            fail(fixture, "statement the report must make", "«%s»" % words, "absent")
     for words in exp.get("must_not_text", []):
         if words in text:
             fail(fixture, "statement that is not true", "no «%s»" % words, "present in the report")

@@ -131,10 +131,21 @@ TEST(XlsxReader, NumberFormatKinds) {
     for (const auto& c : cases) EXPECT_STREQ(detail::number_format_kind(c.code), c.kind) << c.code;
 }
 
-TEST(XlsxReader, OnlyVisibleWorksheetsInWorkbookOrder) {
-    // hidden, very hidden and chart sheets are left out; absolute and climbing relationship targets resolve
-    auto sheets = read_all_sheets(fixture("xlsx/xlsx_hidden_very_hidden_chart_sheets.xlsx"));
+TEST(XlsxReader, VisibleWorksheetsInWorkbookOrderAndTheHiddenOnesApart) {
+    // chart sheets are left out; absolute and climbing relationship targets resolve
+    const auto path = fixture("xlsx/xlsx_hidden_very_hidden_chart_sheets.xlsx");
+    auto sheets = read_all_sheets(path);
     EXPECT_EQ(names(sheets), (std::vector<std::string>{"可见一", "可见二", "可见三"}));
+    // The reader gives the hidden sheets after the visible ones, marked; the router keeps them apart.
+    auto all = read_xlsx(path);
+    ASSERT_EQ(names(all), (std::vector<std::string>{"可见一", "可见二", "可见三", "隐藏", "深度隐藏"}));
+    EXPECT_EQ(all[2].visibility, Visibility::visible);
+    EXPECT_EQ(all[3].visibility, Visibility::hidden);
+    EXPECT_EQ(all[4].visibility, Visibility::very_hidden);
+    const Workbook book = read_workbook(path);
+    EXPECT_EQ(names(book.sheets), names(sheets));
+    EXPECT_EQ(names(book.hidden), (std::vector<std::string>{"隐藏", "深度隐藏"}));
+    EXPECT_EQ(cell_text(book.hidden[1].rows[0][0]), "深度隐藏");
 
     auto first_empty = read_all_sheets(fixture("xlsx/xlsx_first_visible_sheet_empty.xlsx"));
     ASSERT_EQ(names(first_empty), (std::vector<std::string>{"封面", "数据"}));

@@ -72,9 +72,15 @@ TEST(Schemas, NineTypesInTieBreakOrderEachWithMoney) {
             Schema copy = s;
             EXPECT_NE(find_field(copy, sig), nullptr) << s.name << " " << sig;
         }
+        for (const SignaturePair& p : s.sig_pairs) {
+            Schema copy = s;
+            EXPECT_NE(std::find(s.sig.begin(), s.sig.end(), p.stands_for), s.sig.end()) << s.name << " " << p.stands_for;
+            EXPECT_NE(find_field(copy, p.first), nullptr) << s.name << " " << p.first;
+            EXPECT_NE(find_field(copy, p.second), nullptr) << s.name << " " << p.second;
+        }
     }
     EXPECT_EQ(got, want);
-    EXPECT_EQ(fields, 64u);
+    EXPECT_EQ(fields, 65u);
 }
 
 TEST(Schemas, AddedAliasesGoInFrontOnceAndAreNoHeaderWords) {
@@ -317,6 +323,22 @@ TEST(DetectType, AcceptanceAndTieBreaks) {
          nullptr,
          "科目余额表",
          {"credit_amt", "debit_amt", "subj_name"}},
+        {"money in and out stand for a statement's amount",
+         {{T("账务流水号"), T("入账时间"), T("收入金额（+元）"), T("支出金额（-元）"), T("账务类型"), T("对方名称")},
+          {T("2024001\t"), T("2024-04-01 10:00:00"), T("120.00"), T(""), T("交易付款"), T("张*")},
+          {T("2024002\t"), T("2024-04-02 11:00:00"), T(""), T("3.50"), T("服务费"), T("某某网络")}},
+         "a.xlsx Sheet1",
+         "银行对账单",
+         "银行对账单",
+         {"bank_date", "counterparty", "credit", "debit", "entry_type"}},
+        {"借方 and 贷方 do not, being the words of vouchers too",
+         {{T("日期"), T("摘要"), T("借方"), T("贷方"), T("对方单位")},
+          {DT(2024, 4, 1), T("收款"), F(100.0), N, T("甲公司")},
+          {DT(2024, 4, 2), T("付款"), N, F(40.0), T("乙公司")}},
+         "a.xlsx Sheet1",
+         nullptr,
+         "银行对账单",
+         {"bank_date", "counterparty", "credit", "debit", "summary"}},
     };
     expect_table(cases.size(), [&](std::size_t i) {
         const Case& c = cases[i];

@@ -140,16 +140,19 @@ TEST(Biff, FormulasGiveTheirCachedResults) {
                                       {"float:0.1", "text:text", "int:1", "int:7", "text:", "text:lon长文本"}}));
 }
 
-TEST(Biff, OnlyVisibleWorksheetsAreRead) {
+TEST(Biff, WorksheetsOnlyTheVisibleOnesFirst) {
     std::string one = rec(0x0203, cell(0, 0).f64(1).s);
     std::vector<SheetSpec> sheets = {
         {"visible", 0, 0, one}, {"hidden", 1, 0, one}, {"very hidden", 2, 0, one},
         {"chart", 0, 2, one},   {"module", 0, 6, one}, {"second", 0, 0, one},
     };
     auto list = read(sheets);
-    ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[0].name, "visible");
-    EXPECT_EQ(list[1].name, "second");
+    std::vector<std::pair<std::string, hj::Visibility>> got;
+    for (const auto& s : list) got.emplace_back(s.name, s.visibility);
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, hj::Visibility>>{{"visible", hj::Visibility::visible},
+                                                                         {"second", hj::Visibility::visible},
+                                                                         {"hidden", hj::Visibility::hidden},
+                                                                         {"very hidden", hj::Visibility::very_hidden}}));
 }
 
 TEST(Biff, DamagedStreamsKeepWhatCanBeRead) {

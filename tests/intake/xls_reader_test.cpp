@@ -57,15 +57,15 @@ TEST(XlsReader, FixturesDeliverRawValues) {
     }
 }
 
-TEST(XlsReader, SheetsAreTheVisibleOnesAndRowsAreRectangular) {
+TEST(XlsReader, VisibleSheetsThenTheHiddenOnesAndRowsAreRectangular) {
     struct Case {
         const char* file;
         std::vector<std::string> names;
         std::size_t width;
     };
     const Case cases[] = {
-        {"xls_hidden_and_very_hidden_sheets.xls", {"可见一", "可见二"}, 2},
-        {"xls_biff5_cp936.xls", {"发票明细"}, 4},
+        {"xls_hidden_and_very_hidden_sheets.xls", {"可见一", "可见二", "隐藏", "深度隐藏"}, 2},
+        {"xls_biff5_cp936.xls", {"发票明细", "隐藏表"}, 4},
         {"xls_mulrk_mulblank.xls", {"数字"}, 6},
         {"xls_merged_cells.xls", {"合并"}, 4},
     };
@@ -76,6 +76,11 @@ TEST(XlsReader, SheetsAreTheVisibleOnesAndRowsAreRectangular) {
         EXPECT_EQ(names, k.names) << k.file;
         for (const auto& r : list.front().rows) EXPECT_EQ(r.size(), k.width) << k.file;
     }
+    auto hidden = fixture("xls_hidden_and_very_hidden_sheets.xls");
+    ASSERT_EQ(hidden.size(), 4u);
+    EXPECT_EQ(hidden[1].visibility, hj::Visibility::visible);
+    EXPECT_EQ(hidden[2].visibility, hj::Visibility::hidden);
+    EXPECT_NE(hidden[3].visibility, hj::Visibility::visible);  // this writer keeps very hidden as hidden
     // A formula's text result longer than one record continues in the next.
     auto formulas = fixture("xls_formula_cached_results.xls");
     EXPECT_EQ(hj::cell_text(formulas[0].rows[2][0]).size(), 5000u * 3);

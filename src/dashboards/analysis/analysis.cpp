@@ -157,11 +157,10 @@ bool has_money(std::span<const Row> rows, const FieldMapping& m, const intake::C
 // balance), then the number of fields read and the sheet name's hint.
 int evidence(std::string_view type, const FieldMapping& m, std::span<const Row> rows, std::string_view sheet_name) {
     const intake::Schema* schema = intake::find_schema(type);
-    int sig = 0;
+    const int sig = schema ? intake::signature_hits(*schema, m) : 0;
     bool money = false;
     for (const auto& [field, a] : m.mapping) {
         if (!schema) break;
-        if (std::find(schema->sig.begin(), schema->sig.end(), field) != schema->sig.end()) ++sig;
         for (const intake::SchemaField& f : schema->fields)
             if (f.name == field && f.type == "num" && !money) money = has_money(rows, m, a);
     }
@@ -283,6 +282,41 @@ void combine_groups(Plan& a, const ProgressLog& log) {
 }  // namespace
 
 namespace detail {
+
+HiddenSheets judge_hidden(const std::vector<SheetView>& hidden, std::string_view label) {
+    HiddenSheets out;
+    std::vector<std::string> lines;
+    for (const SheetView& s : hidden) {
+        const intake::RecognisedSheet r = intake::recognise(s.rows, s.name, label);
+        const intake::Schema* schema = r.type ? intake::find_schema(*r.type) : nullptr;
+        std::string why;
+        if (r.kind != intake::SheetKind::report || !schema) {
+            why = "认不出是哪种报表";
+        } else if (intake::signature_hits(*schema, r.detection.mapping) < 2) {
+            why = "像" + *r.type + "，但关键列不全";
+        } else if (std::none_of(r.detection.mapping.mapping.begin(), r.detection.mapping.mapping.end(), [&](const auto& f) {
+                       return std::any_of(schema->fields.begin(), schema->fields.end(), [&](const intake::SchemaField& sf) {
+                           return sf.name == f.first && sf.type == "num" && has_money(s.rows, r.detection.mapping, f.second);
+                       });
+                   })) {
+            why = "像" + *r.type + "，但金额列里没有数字";
+        }
+        std::size_t rows = 0;
+        if (why.empty()) {
+            rows = intake::count_records_of(r);
+            out.read.push_back(s);
+        } else {
+            rows = static_cast<std::size_t>(std::count_if(s.rows.begin(), s.rows.end(), [](const Row& row) {
+                return std::any_of(row.begin(), row.end(), [](const Cell& c) { return !is_empty(c); });
+            }));
+        }
+        lines.push_back("隐藏的工作表「" + esc_text(text::head(s.name, 40)) + "」有 " + num(rows) + " 行数据，" +
+                        (why.empty() ? "已按" + esc_text(*r.type) + "读入" : "未读入：" + esc_text(why)));
+    }
+    if (!lines.empty())
+        out.notice = ui::alerts({{"warn", "有 " + num(lines.size()) + " 张隐藏的工作表有数据", text::join(lines, "；") + "。"}});
+    return out;
+}
 
 // The note put in front of a tab whose type has several sheets.
 std::string multi_sheet_note(const Plan& a, std::string_view type, bool merged) {
@@ -811,8 +845,12 @@ AnalysisResult analyze(const fs::path& path, const ProgressLog& log, const std::
         if (auto cause = nothing_read_cause(path)) throw Error(*cause);
     const std::string label = path.filename().string();
     std::string cut = read_cut_warning(*book, label, log);
-    return run(detail::views_of(book->sheets), &book->sheets, company_of(path, book->sheets), report_folder(path, out),
-               label, log, cut, {source_name(path)});
+    std::vector<SheetView> views = detail::views_of(book->sheets);
+    const detail::HiddenSheets hidden = detail::judge_hidden(detail::views_of(book->hidden), label);
+    views.insert(views.end(), hidden.read.begin(), hidden.read.end());
+    cut += hidden.notice;
+    return run(views, hidden.read.empty() ? &book->sheets : nullptr, company_of(path, book->sheets),
+               report_folder(path, out), label, log, cut, {source_name(path)});
 }
 
 AnalysisResult analyze_many(const std::vector<fs::path>& given, const ProgressLog& log,
@@ -841,16 +879,21 @@ AnalysisResult analyze_many(const std::vector<fs::path>& given, const ProgressLo
         }
         std::size_t from_file = 0;
         cuts += read_cut_warning(*book, p.filename().string(), log);
-        for (const Sheet& s : book->sheets) {
-            if (s.rows.empty()) continue;
-            std::string name = base + "·" + s.name;
+        auto add = [&](std::string name, std::span<const Row> rows) {
             if (!taken.insert(name).second) {
                 name += "(" + num(views.size()) + ")";
                 taken.insert(name);
             }
-            views.push_back({std::move(name), s.rows});
+            views.push_back({std::move(name), rows});
             ++from_file;
-        }
+        };
+        for (const Sheet& s : book->sheets)
+            if (!s.rows.empty()) add(base + "·" + s.name, s.rows);
+        std::vector<SheetView> hidden_views = detail::views_of(book->hidden);
+        for (SheetView& s : hidden_views) s.name = base + "·" + s.name;
+        const detail::HiddenSheets hidden = detail::judge_hidden(hidden_views, p.filename().string());
+        for (const SheetView& s : hidden.read) add(s.name, s.rows);
+        cuts += hidden.notice;
         if (from_file == 0) {
             skipped.push_back(p.filename().string() + "：" + nothing_read_cause(p).value_or("读不出内容"));
             log("（跳过 " + skipped.back() + "）");

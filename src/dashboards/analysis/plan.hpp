@@ -42,6 +42,15 @@ struct Plan {
 // merges ledgers kept in stretches and picks the latest month of the others.
 Plan plan_sheets(const std::vector<SheetView>& sheets, std::string_view label, const ProgressLog& log);
 
+// The hidden sheets of a file that hold data, judged: one recognised with its kind's
+// signature fields and figures under its money columns is read beside the visible sheets,
+// the others are not. The notice names each with its rows of data and what became of it.
+struct HiddenSheets {
+    std::vector<SheetView> read;
+    std::string notice;  // an alert block; empty when no hidden sheet holds data
+};
+HiddenSheets judge_hidden(const std::vector<SheetView>& hidden, std::string_view label);
+
 // The note in front of a tab whose type has several sheets: merged, or which one was used and why.
 std::string multi_sheet_note(const Plan& plan, std::string_view type, bool merged);
 

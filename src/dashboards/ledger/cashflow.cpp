@@ -34,10 +34,27 @@ struct Dated {
 
 }  // namespace
 
-double bank_cash(const Choices& best, const TypeGroups* groups) {
+namespace {
+
+std::vector<GroupSheet> statements(const Choices& best, const TypeGroups* groups) {
     std::vector<GroupSheet> sheets;
     if (const TypeGroup* g = groups ? find_group(*groups, "银行对账单") : nullptr) sheets = g->sheets;
     else if (const Choice* c = find_choice(best, "银行对账单")) sheets.push_back({c->sheet, c->rows, c->mapping});
+    return sheets;
+}
+
+}  // namespace
+
+Statement statement_kind(const Choices& best, const TypeGroups* groups) {
+    const std::vector<GroupSheet> sheets = statements(best, groups);
+    if (sheets.empty()) return Statement::none;
+    const bool balance = std::any_of(sheets.begin(), sheets.end(),
+                                     [](const GroupSheet& s) { return intake::column_of(s.mapping, "balance") >= 0; });
+    return balance ? Statement::with_balance : Statement::without_balance;
+}
+
+double bank_cash(const Choices& best, const TypeGroups* groups) {
+    const std::vector<GroupSheet> sheets = statements(best, groups);
 
     // Each statement is put in date order on its own first (a bank that exports newest
     // first is turned round there); then all statements are merged by day, ties keeping
@@ -146,6 +163,7 @@ Prefill prefill(const Choices& best, const TypeGroups* groups, int year, int mon
     const double bank = bank_cash(best, groups);
     const TrialBalanceFigures tb = kmye_acc(best);
     p.source = bank != 0 ? CashSource::bank : tb.read ? CashSource::trial_balance : CashSource::none;
+    p.statement = statement_kind(best, groups);
     const auto [ar_yuan, over_yuan] = ar_total(best);
     p.cash = wan1(bank != 0 ? bank : tb.cash);
     p.ar = wan1(ar_yuan);
@@ -213,12 +231,23 @@ function cfCalc(){
   }
   show("cr_free", Math.max(0, v("cr_total") - v("cr_used")), "cfpos");
   show("cfNow", now, "cfpos");
+  // A verdict needs figures: with no money at the start, or nothing coming in or going
+  // out, the rows are zeros and say nothing either way.
+  var missing = [], moves = false;
+  for (var m = 1; m <= 3; m++)
+    ["r", "f", "p", "l", "e"].forEach(function(k){ if (v(k + m) !== 0) moves = true; });
+  if (now === 0) missing.push("期初可动用资金");
+  if (!moves) missing.push("回款和支出");
   var min = Math.min.apply(null, ends);
-  show("cfMin", min, min < safe ? "cfneg" : "cfpos");
+  show("cfMin", min, missing.length ? "" : min < safe ? "cfneg" : "cfpos");
   document.getElementById("cfMinM").textContent = "万元 · " + CF_MONTHS[ends.indexOf(min)];
   var risk = document.getElementById("cfRisk");
   risk.classList.remove("cfneg", "cfpos");
-  if (warns.length) {
+  if (missing.length) {
+    risk.textContent = "无法判断";
+    document.getElementById("cfWarn").innerHTML = '<div class="alert warn"><b>还不能判断资金链</b> 还没有' +
+      missing.join("、") + "的数字（都是 0），下不了结论；填上后会立刻重算。</div>";
+  } else if (warns.length) {
     risk.textContent = "会断链"; risk.classList.add("cfneg");
     document.getElementById("cfWarn").innerHTML = '<div class="alert bad"><b>🔴 资金链预警</b> ' + warns.join("；") +
       "。请提前安排回款/融资或延后付款。</div>";
@@ -274,9 +303,13 @@ std::string body(const Prefill& p, std::string_view company) {
     out += "<div class=\"card\"><div class=\"cfset\">" + labelled("现金 / 银行存款", "c_cash", p.cash) +
            labelled("已收银行承兑汇票(可贴现)", "c_accept", 0) + labelled("最低现金安全线", "c_safe", 0) + "</div>";
     out += "<div class=\"cfnote\">承兑汇票填“可立即贴现动用”的金额；安全线=你要求账上任何时候不能低于的现金底线。</div>";
-    if (p.cash == 0)
+    if (p.cash == 0) {
+        const std::string why = p.statement == Statement::without_balance ? "导入的银行流水没有余额列，取不到期初余额。"
+                                : p.statement == Statement::with_balance  ? "导入的银行流水里没有读到余额，取不到期初余额。"
+                                                                          : "本次导入的账里没有银行流水，取不到期初余额。";
         out += ui::alerts({{"warn", "请先填「现金/银行存款」",
-                            "本次导入的账里没有银行流水，取不到期初余额。期初为 0 时下面整张预测都不成立——填上你当前账上可动用的钱，表格会立刻重算。"}});
+                            why + "期初为 0 时下面整张预测都不成立——填上你当前账上可动用的钱，表格会立刻重算。"}});
+    }
     out += "</div>";
 
     out += ui::title("② 三个月滚动预测", "（白底数字可直接改，灰底自动算）");
@@ -305,6 +338,7 @@ std::string body(const Prefill& p, std::string_view company) {
     src += "<li>现金/银行存款 预填 <b>" + ui::fmt(p.cash) + "</b> 万" +
            (p.source == CashSource::bank            ? "（银行流水期末）"
             : p.source == CashSource::trial_balance ? "（科目余额货币资金）"
+            : p.statement == Statement::without_balance ? "（银行流水没有余额列，请手填）"
                                                     : "（未取到，请手填）") +
            "</li>";
     if (p.ar != 0)

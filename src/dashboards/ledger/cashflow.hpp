@@ -23,10 +23,13 @@ struct Month {
 // Where the opening cash came from.
 enum class CashSource { bank, trial_balance, none };
 
+// Whether the load holds a bank statement, and whether one of them keeps a balance column.
+enum class Statement { none, without_balance, with_balance };
 // The pre-filled values, in 万元 with one decimal.
 struct Prefill {
     double cash = 0, ar = 0, over = 0, sal = 0, ap = 0, loan = 0;
     CashSource source = CashSource::none;
+    Statement statement = Statement::none;
     double receipts[3] = {0, 0, 0};
     double payables[3] = {0, 0, 0};
     std::vector<Month> months;
@@ -34,6 +37,8 @@ struct Prefill {
 
 // The balance of the last bank transaction in date order (yuan); 0 without one.
 double bank_cash(const Choices& best, const TypeGroups* groups);
+// Which bank statement the load holds.
+Statement statement_kind(const Choices& best, const TypeGroups* groups);
 // Receivables total and overdue (yuan) of the best aging list.
 std::pair<double, double> ar_total(const Choices& best);
 // The payroll cost of one month (yuan): the latest month when payroll comes by month.

@@ -209,15 +209,27 @@ std::string body(const Aggregate& ag, std::string_view company, const FieldMappi
 
 }  // namespace
 
+namespace {
+
+constexpr ops::MoneyColumn kMoney[] = {{"balance", "应收余额"}, {"overdue", "超期金额"}};
+
+std::string tab_body(RowSpan rows, const FieldMapping& res, std::string_view company, std::vector<Basis>& basis) {
+    const Aggregate ag = aggregate(rows, res);
+    if (ag.total == 0 && ag.overdue == 0 && ag.prepay == 0) return ops::nothing_read("应收账龄表", res, kMoney);
+    return body(ag, company, res, basis);
+}
+
+}  // namespace
+
 std::string build(RowSpan rows, const FieldMapping& res, std::string_view company) {
     std::vector<Basis> basis;
-    std::string html = body(aggregate(rows, res), company, res, basis);
+    std::string html = tab_body(rows, res, company, basis);
     return ui::page("由「" + ui::esc(company) + "」应收账龄本地生成 · 坏账风险视图", with_basis(std::move(html), basis));
 }
 
 Section section(RowSpan rows, const FieldMapping& res, std::string_view company) {
     Section out{"应收坏账", "", {}};
-    out.html = body(aggregate(rows, res), company, res, out.basis);
+    out.html = tab_body(rows, res, company, out.basis);
     return out;
 }
 

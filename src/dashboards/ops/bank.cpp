@@ -100,6 +100,11 @@ bool is_neutral(std::string_view direction) {
     return d == "/" || text::contains(d, "中性") || text::contains(d, "不计收支");
 }
 
+bool is_own_transfer(std::string_view entry_type) {
+    static constexpr std::string_view kOwn[] = {"充值", "提现", "零钱通", "理财通", "信用卡还款"};
+    return std::any_of(std::begin(kOwn), std::end(kOwn), [&](std::string_view w) { return text::contains(entry_type, w); });
+}
+
 Flow flow_of(double credit, double debit, double amount, std::string_view direction) {
     if (credit != 0 || debit != 0) return {credit, debit};
     if (amount == 0) return {};
@@ -168,7 +173,8 @@ Statement statement_of(RowSpan rows, const FieldMapping& res) {
               c_dr = intake::column_of(res, "debit"), c_amt = intake::column_of(res, "amount"),
               c_dir = intake::column_of(res, "direction"), c_bal = intake::column_of(res, "balance"),
               c_cp = intake::column_of(res, "counterparty"), c_payer = intake::column_of(res, "payer"),
-              c_payee = intake::column_of(res, "payee"), c_sum = intake::column_of(res, "summary");
+              c_payee = intake::column_of(res, "payee"), c_sum = intake::column_of(res, "summary"),
+              c_kind = intake::column_of(res, "entry_type");
 
     // A row with neither a day nor a figure is a note under the statement (以上数据仅供参考…),
     // not a transaction.
@@ -193,6 +199,9 @@ Statement statement_of(RowSpan rows, const FieldMapping& res) {
                    flow_of(credit, debit, ui::num(intake::field_cell(row, c_amt)),
                            ops::trimmed(intake::field_cell(row, c_dir))),
                    credit != 0 || debit != 0, std::nullopt};
+        // A platform's own entry type names the moves between the holder's own accounts.
+        if (is_own_transfer(ops::trimmed(intake::field_cell(row, c_kind))))
+            m.flow = {0, 0, m.flow.in + m.flow.out + m.flow.neutral};
         m.balance = figure_of(intake::field_cell(row, c_bal));
         moves.push_back(m);
     }
@@ -337,15 +346,27 @@ std::string body(const Statement& st, RowSpan rows, const FieldMapping& res, std
 
 }  // namespace
 
+namespace {
+
+constexpr ops::MoneyColumn kMoney[] = {{"credit", "收入"}, {"debit", "支出"}, {"amount", "交易金额"}};
+
+std::string tab_body(RowSpan rows, const FieldMapping& res, std::vector<Basis>& basis) {
+    const Statement st = statement_of(rows, res);
+    if (st.in == 0 && st.out == 0 && st.neutral == 0 && !st.has_balance) return ops::nothing_read("银行流水", res, kMoney);
+    return body(st, rows, res, basis);
+}
+
+}  // namespace
+
 std::string build(RowSpan rows, const FieldMapping& res, std::string_view company) {
     std::vector<Basis> basis;
-    std::string html = body(statement_of(rows, res), rows, res, basis);
+    std::string html = tab_body(rows, res, basis);
     return ui::page("由「" + ui::esc(company) + "」银行流水本地生成 · 资金链视图", with_basis(std::move(html), basis));
 }
 
 Section section(RowSpan rows, const FieldMapping& res, std::string_view) {
     Section s{"资金链", "", {}};
-    s.html = body(statement_of(rows, res), rows, res, s.basis);
+    s.html = tab_body(rows, res, s.basis);
     return s;
 }
 

@@ -68,6 +68,9 @@ struct Statement {
 // read by its direction flag; a flag of "/" or 中性 marks an own transfer (neutral).
 Flow flow_of(double credit, double debit, double amount, std::string_view direction);
 
+// Whether a platform's entry type (账务类型) names a move between the holder's own
+// accounts (充值, 提现, 零钱通, 理财通, 信用卡还款): neither money in nor money out.
+bool is_own_transfer(std::string_view entry_type);
 // The statement's figures.
 Statement statement_of(RowSpan rows, const FieldMapping& res);
 

@@ -214,15 +214,27 @@ std::string body(const Stock& s, std::string_view company, const Read& src) {
 
 }  // namespace
 
+namespace {
+
+constexpr ops::MoneyColumn kMoney[] = {{"inv_amount", "金额"}, {"inv_qty", "数量"}};
+
+std::string tab_body(RowSpan rows, const FieldMapping& res, std::string_view company, std::vector<Basis>& basis) {
+    const Stock s = stock_of(rows, res);
+    if (s.items.empty()) return ops::nothing_read("库存表", res, kMoney);
+    return body(s, company, {res, total_rows(rows, res), basis});
+}
+
+}  // namespace
+
 std::string build(RowSpan rows, const FieldMapping& res, std::string_view company) {
     std::vector<Basis> basis;
-    std::string html = body(stock_of(rows, res), company, {res, total_rows(rows, res), basis});
+    std::string html = tab_body(rows, res, company, basis);
     return ui::page("由「" + ui::esc(company) + "」库存表本地生成 · 库存库龄视图", with_basis(std::move(html), basis));
 }
 
 Section section(RowSpan rows, const FieldMapping& res, std::string_view company) {
     Section out{"库存库龄", "", {}};
-    out.html = body(stock_of(rows, res), company, {res, total_rows(rows, res), out.basis});
+    out.html = tab_body(rows, res, company, out.basis);
     return out;
 }
 

@@ -137,10 +137,20 @@ std::string body(const Summary& s, const Read& src) {
 
 }  // namespace
 
+namespace {
+
+constexpr ops::MoneyColumn kMoney[] = {{"amount", "金额"}};
+
+std::string tab_body(const Summary& s, RowSpan rows, const FieldMapping& res, std::vector<Basis>& basis) {
+    return s.records == 0 ? ops::nothing_read("发票明细", res, kMoney) : body(s, {res, total_rows(rows, res), basis});
+}
+
+}  // namespace
+
 std::string build(RowSpan rows, const FieldMapping& res, std::string_view company) {
     const Summary s = summary_of(rows, res, company);
     std::vector<Basis> basis;
-    std::string html = body(s, {res, total_rows(rows, res), basis});
+    std::string html = tab_body(s, rows, res, basis);
     return ui::page("由「" + ui::esc(company) + "」发票明细本地生成 · " + s.dir->amount_word + "视图",
                     with_basis(std::move(html), basis));
 }
@@ -148,7 +158,7 @@ std::string build(RowSpan rows, const FieldMapping& res, std::string_view compan
 Section section(RowSpan rows, const FieldMapping& res, std::string_view company) {
     const Summary s = summary_of(rows, res, company);
     Section out{std::string(s.dir->amount_word) + "(发票)", "", {}};
-    out.html = body(s, {res, total_rows(rows, res), out.basis});
+    out.html = tab_body(s, rows, res, out.basis);
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/format.hpp"
 #include "core/text.hpp"
+#include "dashboards/ui.hpp"
 
 namespace hj::dash::ops {
 
@@ -33,6 +34,29 @@ std::string_view trimmed_view(const Cell& c, std::string& scratch) {
         }
     }
     return begin < end ? s.substr(begin, end - begin) : std::string_view();
+}
+
+std::string nothing_read(std::string_view kind, const intake::FieldMapping& m, std::span<const MoneyColumn> columns) {
+    std::string sentence;
+    for (const MoneyColumn& c : columns) {
+        for (const auto& [field, a] : m.mapping)
+            if (field == c.field) {
+                sentence = std::string(kind) + "的「" + ui::esc(text::head(text::trim(a.header), 20)) + "」列里没有不为 0 的金额。";
+                break;
+            }
+        if (!sentence.empty()) break;
+    }
+    if (sentence.empty()) {
+        std::vector<std::string> wanted, found;
+        for (const MoneyColumn& c : columns) wanted.emplace_back(c.name);
+        for (const auto& [field, a] : m.mapping) {
+            std::string shown = ui::esc(text::head(text::trim(a.header), 12));
+            if (std::find(found.begin(), found.end(), shown) == found.end()) found.push_back(std::move(shown));
+        }
+        sentence = std::string(kind) + "里没有找到" + text::join(wanted, "或") + "列" +
+                   (found.empty() ? "" : "（只认出了" + text::join(found, "、") + "列）") + "。";
+    }
+    return ui::alerts({{"warn", "这一板块读不出数字", sentence}});
 }
 
 std::string whole_pct(double part, double whole) {

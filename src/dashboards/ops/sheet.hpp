@@ -63,6 +63,16 @@ private:
     std::vector<Amount> list_;
 };
 
+// A money column a tab reads: its field and the name the user knows it by.
+struct MoneyColumn {
+    std::string_view field;
+    std::string_view name;
+};
+// The one sentence, as an alert block, of a tab that read no figure at all from a
+// recognised sheet: the money columns that were not found (and the columns that were),
+// or the found one under which no figure but 0 stands. `kind` names the sheet (银行流水).
+std::string nothing_read(std::string_view kind, const intake::FieldMapping& m, std::span<const MoneyColumn> columns);
+
 // part ÷ whole × 100 as a whole number, halves to even ("0" when whole is 0).
 std::string whole_pct(double part, double whole);
 // part ÷ whole × 100 with one decimal ("0" when whole is 0).

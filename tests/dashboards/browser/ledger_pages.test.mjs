@@ -77,6 +77,25 @@ test('forecast: a month below the safety line warns, and typing it away clears t
   await page.close();
 });
 
+test('forecast: zeros give no verdict but say what is missing, until figures are typed', async () => {
+  const page = await browser.newPage();
+  await page.goto(url('cashflow_zero.html'));
+  assert.equal(await page.eval(text('cfRisk')), '无法判断');
+  assert.doesNotMatch(await page.eval(cls('cfMin')), /cfpos|cfneg/);
+  const warn = await page.eval(`document.querySelector('#cfWarn .alert').className + '|' + document.getElementById('cfWarn').innerText`);
+  assert.match(warn, /^alert warn\|还不能判断资金链\s*还没有期初可动用资金、回款和支出的数字（都是 0），下不了结论；填上后会立刻重算。$/);
+  assert.match(await page.eval(`document.body.innerText`), /导入的银行流水没有余额列，取不到期初余额。/);
+
+  // Opening cash alone still leaves the movements missing.
+  await page.eval(type('c_cash', 50));
+  assert.equal(await page.eval(text('cfRisk')), '无法判断');
+  assert.match(await page.eval(`document.getElementById('cfWarn').innerText`), /还没有回款和支出的数字/);
+  await page.eval(type('e1', 8));
+  assert.equal(await page.eval(text('cfRisk')), '不会');
+  assert.equal(await page.eval(`document.querySelector('#cfWarn .alert').className`), 'alert good');
+  await page.close();
+});
+
 test('statement: figures, scenario buttons and typed expenses', async () => {
   const page = await browser.newPage();
   await page.goto(url('pnl.html'));
